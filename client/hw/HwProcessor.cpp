@@ -99,39 +99,6 @@ void Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     juce::ignoreUnused(buffer, midi);
 }
 
-int Processor::getNumPrograms()
-{
-    return juce::jmax(1, static_cast<int>(unitSpec.presets.size()));
-}
-
-int Processor::getCurrentProgram()
-{
-    return currentProgram;
-}
-
-void Processor::setCurrentProgram(int index)
-{
-    juce::ignoreUnused(index);
-}
-
-const juce::String Processor::getProgramName(int index)
-{
-    if (index >= 0 && index < static_cast<int>(unitSpec.presets.size())
-        && unitSpec.presets[static_cast<size_t>(index)].name.isNotEmpty())
-        return unitSpec.presets[static_cast<size_t>(index)].name;
-    return "Init";
-}
-
-void Processor::getStateInformation(juce::MemoryBlock& destination)
-{
-    juce::ignoreUnused(destination);
-}
-
-void Processor::setStateInformation(const void* data, int sizeInBytes)
-{
-    juce::ignoreUnused(data, sizeInBytes);
-}
-
 const ParamSpec* Processor::paramSpec(const juce::String& id) const
 {
     for (const auto& spec : unitSpec.params)

@@ -2,7 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "client/hw/HwMidiLearn.h"
 #include "client/hw/HwParams.h"
+#include "client/hw/HwTaps.h"
+#include "client/hw/HwUndoHistory.h"
 #include "client/hw/HwUnitSpec.h"
 
 #include <atomic>
@@ -61,6 +64,11 @@ public:
 
     const UnitSpec unitSpec;
     juce::AudioProcessorValueTreeState parameterTree;
+    Taps taps;
+    UndoHistory undoHistory{*this, undoLimit};
+    MidiLearn midiLearn{parameterTree};
+
+    static constexpr int undoLimit = 128;
 
 private:
     //==============================================================================================
@@ -72,7 +80,7 @@ private:
     std::vector<float> values;
 
     //==============================================================================================
-    // Programs
+    // Programs, host state and compare (message thread unless said otherwise)
     int currentProgram = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Processor)
