@@ -5,10 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF
-cmake --build build/release --parallel "$(nproc)" --target QmL2Eq_VST3 QmL2Eq_LV2 QmL2Eq_Standalone
+cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF
+cmake --build build/app --parallel "$(nproc)" --target QmL2Eq_VST3 QmL2Eq_LV2 QmL2Eq_Standalone
 
-artefacts=build/release/QmL2Eq_artefacts/Release
+artefacts=build/app/QmL2Eq_artefacts/Release
 mkdir -p ~/.vst3 ~/.lv2
 rm -rf ~/.vst3/"QM-L2 Channel EQ.vst3" ~/.lv2/QM-L2-Channel-EQ.lv2
 cp -R "$artefacts/VST3/QM-L2 Channel EQ.vst3" ~/.vst3/

@@ -13,7 +13,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -
 ctest_args=(--output-on-failure --no-tests=error --parallel "$jobs")
 
 echo "== Release"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_BENCH=ON "${launcher[@]}"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCH=ON "${launcher[@]}"
 cmake --build build/release --parallel "$jobs"
 ctest --test-dir build/release "${ctest_args[@]}"
 
