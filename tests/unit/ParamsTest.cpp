@@ -43,7 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"hfFreq", 8.0000019073486328125f, "8.00 kHz"},
                     TextCase{"lfFreq", 119.99997711181640625f, "120 Hz"},
                     TextCase{"hmfQ", 50.0f, "50 %"}, TextCase{"hfBell", 1.0f, "On"},
-                    TextCase{"hfBell", 0.49f, "Off"}, TextCase{"lpf", 20.0f, "20.0 kHz"}));
+                    TextCase{"hfBell", 0.49f, "Off"}, TextCase{"lpf", 20.0f, "20.0 kHz"}),
+    [](const testing::TestParamInfo<TextCase>& p)
+    { return std::string(p.param.id) + "_" + std::to_string(p.index); });
 
 ParamSpec continuousSpec()
 {
