@@ -136,14 +136,9 @@ private:
         0.0,      0.011189,  0.0, -0.016631, 0.0, 0.0245,    0.0, -0.036479, 0.0,
         0.056928, 0.0,       -0.101933, 0.0, 0.316897,  0.5};
 
-    // The stability limit: no record's frequency goes above 0.45 of its own rate.
-    static double tangent(double hz, double rate)
-    {
-        double limited = hz > 0.0 ? hz : 0.0;
-        if (limited > 0.45 * rate)
-            limited = 0.45 * rate;
-        return std::tan(pi * limited / rate);
-    }
+    // The formulas as written, with no stability limit: compare with the engine only where no
+    // record's frequency comes near the Nyquist limit of its rate.
+    static double tangent(double hz, double rate) { return std::tan(pi * hz / rate); }
 
     Coeffs coefficients() const
     {

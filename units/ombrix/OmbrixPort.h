@@ -1,26 +1,82 @@
 #pragma once
 
+// This unit's port: the EQ engine followed by the unit layer, both read from the unit's
+// deviation table. apply() maps the 17 normalised values to plain engine settings and bends each
+// control by its table row; reference mode switches the bending and the layer off.
+//
+// Threading: one thread at a time. apply() and process() never allocate, lock or wait.
+
 #include "client/hw/HwPort.h"
+#include "client/hw/HwUnitLayer.h"
+#include "units/ombrix/BrovaEngine.h"
+
+namespace qelmora::unit
+{
+struct Table;
+}
 
 namespace ombrix
 {
 
-// Placeholder until the EQ engine lands: passes audio through with the engine's latency.
+// The unit's values in ParamSpec order.
+enum ParamIndex
+{
+    kHfGain,
+    kHfFreq,
+    kHfBell,
+    kHmfGain,
+    kHmfFreq,
+    kHmfQ,
+    kLmfGain,
+    kLmfFreq,
+    kLmfQ,
+    kLfFreq,
+    kLfGain,
+    kLfBell,
+    kHpf,
+    kLpf,
+    kFilters,
+    kInput,
+    kOutput,
+    kNumParams
+};
+
+// A nominal setting bent by one table row for a unit (1 to 3): multiplied by the unit's figure
+// (mode 0) or offset by it, then clamped to lo..hi. A neutral figure, a unit without columns or a
+// row the table lacks leave the setting as it is, unclamped.
+double bendSetting(const qelmora::unit::Table& table, int row, int unit, double setting, double lo,
+                   double hi) noexcept;
+
 class OmbrixPort final : public qelmora::hw::Port
 {
 public:
-    void prepare(double, int) override {}
+    OmbrixPort();
+
+    void prepare(double sampleRate, int maxBlockSize) override;
     bool applyBeforePrepare() const override { return true; }
-    void reconfigure(double, int) override {}
-    void apply(const float*) override {}
-    void process(float*, float*, int) override {}
-    void stop() override {}
-    int latencySamples() const override { return 16; }
-    void setReference(bool on) override { reference = on; }
-    bool isReference() const override { return reference; }
+    void reconfigure(double sampleRate, int maxBlockSize) override;
+    void apply(const float* values) override;
+    void process(float* left, float* right, int numSamples) override;
+    void stop() override;
+    int latencySamples() const override { return brova::Engine::kLatency; }
+    void setReference(bool on) override { layer.reference = on; }
+    bool isReference() const override { return layer.reference; }
+
+    const brova::Engine& engine() const noexcept { return eq; }
+    brova::Engine& engine() noexcept { return eq; }
+    const qelmora::hw::UnitLayer& unitLayer() const noexcept { return layer; }
 
 private:
-    bool reference = false;
+    static constexpr int kMonoChunk = 256;
+
+    double bend(int row, double setting, double lo, double hi) const noexcept;
+    void processMono(float* samples, int numSamples) noexcept;
+
+    brova::Engine eq;
+    qelmora::hw::UnitLayer layer;
+    // Silence for the engine's second channel when the owner gives only one.
+    float monoSilence[kMonoChunk] = {};
+    float monoDiscard[kMonoChunk] = {};
 };
 
 } // namespace ombrix
