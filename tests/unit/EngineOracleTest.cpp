@@ -1,0 +1,218 @@
+#include "units/ombrix/BrovaEngine.h"
+
+#include "tests/support/EngineOracle.h"
+#include "tests/support/EngineSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace
+{
+
+struct Setting
+{
+    const char* name;
+    std::function<void(qmtest::EngineSettings&)> set;
+};
+
+// From the defaults to every band and filter pushed hard; all stay where the frequency limit
+// does not act, so the engine must follow the formulas as written.
+const Setting kSettings[] = {
+    {"Defaults", [](auto&) {}},
+    {"EverythingIn",
+     [](auto& s) {
+         s.filtersIn = 1;
+         s.hpfHz = 120;
+         s.lpfHz = 9000;
+         s.lfGainDb = 9;
+         s.lmfGainDb = -7;
+         s.lmfHz = 800;
+         s.lmfQ = 0.9;
+         s.hmfGainDb = 12;
+         s.hmfHz = 4500;
+         s.hmfQ = 0.1;
+         s.hfGainDb = -15;
+         s.hfKHz = 11;
+         s.inputDb = 18;
+         s.outputDb = -6;
+     }},
+    {"BellsAtTheTop",
+     [](auto& s) {
+         s.lfBell = 1;
+         s.hfBell = 1;
+         s.lfHz = 450;
+         s.lfGainDb = 20;
+         s.hfKHz = 16;
+         s.hfGainDb = 20;
+         s.hmfHz = 7000;
+         s.hmfGainDb = -20;
+         s.lmfHz = 2500;
+         s.lmfGainDb = 20;
+     }},
+    {"FiltersAtTheirLimits",
+     [](auto& s) {
+         s.filtersIn = 1;
+         s.hpfHz = 350;
+         s.lpfHz = 19831.4;
+         s.sampleRate = 44100;
+         s.hfBell = 1;
+         s.hfKHz = 16;
+         s.hfGainDb = -20;
+     }},
+    {"HotInputAt96k",
+     [](auto& s) {
+         s.sampleRate = 96000;
+         s.inputDb = 24;
+         s.outputDb = 24;
+         s.lfGainDb = -20;
+         s.lfHz = 30;
+         s.filtersIn = 1;
+         s.hpfHz = 16;
+         s.lpfHz = 20000;
+     }},
+};
+
+enum class Path
+{
+    portable,
+    fast
+};
+
+struct OracleCase
+{
+    Setting setting;
+    int blockSize;
+    Path path;
+};
+
+std::ostream& operator<<(std::ostream& os, const OracleCase& c)
+{
+    return os << c.setting.name << "/" << c.blockSize;
+}
+
+std::vector<OracleCase> oracleCases()
+{
+    std::vector<OracleCase> cases;
+    for (const auto& s : kSettings)
+        for (int blockSize : {1, 7, 64, 333, 4096})
+            for (Path path : {Path::portable, Path::fast})
+                cases.push_back({s, blockSize, path});
+    return cases;
+}
+
+struct Outputs
+{
+    std::vector<float> left, right;
+};
+
+template <class Processor>
+Outputs runBlocks(Processor& p, const std::vector<float>& left, const std::vector<float>& right,
+                  int blockSize)
+{
+    Outputs out{left, right};
+    for (size_t start = 0; start < left.size(); start += static_cast<size_t>(blockSize))
+    {
+        const int n =
+            static_cast<int>(std::min(left.size() - start, static_cast<size_t>(blockSize)));
+        p.processBlock(out.left.data() + start, out.right.data() + start, out.left.data() + start,
+                       out.right.data() + start, n);
+    }
+    return out;
+}
+
+class EngineOracle : public testing::TestWithParam<OracleCase>
+{
+};
+
+TEST_P(EngineOracle, FollowsThePlainTranscriptionOnNoise)
+{
+    const OracleCase& c = GetParam();
+    if (c.path == Path::fast && !brova::Engine::fastPathSupported())
+        GTEST_SKIP() << "this processor has no FMA and AVX2";
+
+    qmtest::EngineSettings settings;
+    c.setting.set(settings);
+    brova::Engine engine;
+    engine.setPortableOnly(c.path == Path::portable);
+    settings.applyTo(engine);
+    engine.reset();
+    qmtest::EngineOracle oracle;
+    oracle.settings = settings;
+
+    constexpr int length = 9000;
+    const auto left = qmtest::noise(length, 0.7f, 1234);
+    const auto right = qmtest::noise(length, 0.7f, 5678);
+    const Outputs want = runBlocks(oracle, left, right, c.blockSize);
+    const Outputs got = runBlocks(engine, left, right, c.blockSize);
+
+    int reported = 0;
+    for (size_t i = 0; i < left.size() && reported < 5; ++i)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float o = ch == 0 ? want.left[i] : want.right[i];
+            const float e = ch == 0 ? got.left[i] : got.right[i];
+            if (!(std::abs(e - o) <= 1e-6 * std::abs(o) + 1e-9))
+            {
+                ADD_FAILURE() << "sample " << i << " channel " << ch << ": engine " << e
+                              << ", transcription " << o;
+                ++reported;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, EngineOracle, testing::ValuesIn(oracleCases()),
+                         [](const testing::TestParamInfo<OracleCase>& param) {
+                             return std::string(param.param.setting.name) + "_" +
+                                    std::to_string(param.param.blockSize) +
+                                    (param.param.path == Path::fast ? "_Fast" : "_Portable");
+                         });
+
+class EngineKernels : public testing::TestWithParam<Setting>
+{
+};
+
+// The FMA/AVX2 kernel and the portable one run the same correctly rounded steps.
+TEST_P(EngineKernels, FastAndPortablePathsAreBitIdentical)
+{
+    if (!brova::Engine::fastPathSupported())
+        GTEST_SKIP() << "this processor has no FMA and AVX2";
+    qmtest::EngineSettings settings;
+    GetParam().set(settings);
+    brova::Engine fast, portable;
+    portable.setPortableOnly(true);
+    ASSERT_TRUE(fast.usesFastPath());
+    ASSERT_FALSE(portable.usesFastPath());
+    for (auto* e : {&fast, &portable})
+    {
+        settings.applyTo(*e);
+        e->reset();
+    }
+
+    // Loud noise drives the nonlinearity over its whole curve; odd blocks exercise the tails.
+    const auto left = qmtest::noise(20000, 4.0f, 99);
+    const auto right = qmtest::noise(20000, 1e-3f, 98);
+    const Outputs a = runBlocks(fast, left, right, 509);
+    const Outputs b = runBlocks(portable, left, right, 509);
+    ASSERT_EQ(std::memcmp(a.left.data(), b.left.data(), a.left.size() * sizeof(float)), 0);
+    ASSERT_EQ(std::memcmp(a.right.data(), b.right.data(), a.right.size() * sizeof(float)), 0);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int r = 0; r < brova::Engine::kNumRecords; ++r)
+        {
+            EXPECT_EQ(fast.record(ch, r).ic1, portable.record(ch, r).ic1);
+            EXPECT_EQ(fast.record(ch, r).ic2, portable.record(ch, r).ic2);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, EngineKernels, testing::ValuesIn(kSettings),
+                         [](const testing::TestParamInfo<Setting>& param) {
+                             return std::string(param.param.name);
+                         });
+
+} // namespace
