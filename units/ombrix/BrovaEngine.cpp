@@ -15,12 +15,15 @@ namespace
 // Portable lanes: plain arrays, std::fma per lane (a hardware instruction where the target has
 // one, a correctly rounded library routine elsewhere).
 template <int N>
+struct Vec
+{
+    double v[N];
+};
+
+template <int N>
 struct Lanes
 {
-    struct V
-    {
-        double v[N];
-    };
+    using V = Vec<N>;
 
     static std::uint64_t bits(double x) noexcept
     {
@@ -124,6 +127,15 @@ struct Lanes
             return fromBits((bits(magicked.v[i]) - magicBits + bias) << 52);
         });
     }
+
+    using Half = Vec<2>;
+    static V combine(Half lo, Half hi) noexcept
+    {
+        static_assert(N == 4, "two frames of two channels");
+        return V{{lo.v[0], lo.v[1], hi.v[0], hi.v[1]}};
+    }
+    static Half lowHalf(V a) noexcept { return Half{{a.v[0], a.v[1]}}; }
+    static Half highHalf(V a) noexcept { return Half{{a.v[2], a.v[3]}}; }
 
     static V loadFrame(const float* left, const float* right, int i) noexcept
     {

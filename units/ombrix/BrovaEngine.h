@@ -110,7 +110,7 @@ struct Block
     // One spare frame each, so passes two frames wide may run past an odd end.
     alignas(32) double s2[(kS2History + kChunk + 1) * 2];
     alignas(32) double s1[(kS1History + kChunk + 1) * 2];
-    alignas(32) double u[(kChunk + 1) * 2]; // line stage out, then base-rate filters in
+    alignas(32) double u[(kChunk + 1) * 2]; // line stage out, base-rate filters in
 };
 
 void runPortable(Block& b, const float* inL, const float* inR, float* outL, float* outR,

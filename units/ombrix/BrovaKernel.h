@@ -16,13 +16,23 @@
 //   withSignOf(magnitude, source); flipSign(a, signMask);
 //   signOfParity(x + 1.5 * 2^52) -> sign bit set for an odd integer x;
 //   pow2(n + 1.5 * 2^52) -> 2^n for an integer n in the normal range.
-// S<2> also loads a frame from two float channels; S<4> stores two frames to them.
+// S<2> also loads a frame from two float channels; S<4> combines two S<2> values into one
+// (combine, lowHalf, highHalf) and stores two frames to the float channels.
 //
-// One block runs in passes of up to kChunk frames: the line stage (a first-order recurrence, two
-// channels per register), the nonlinearity (two frames per register), the band records (two
-// channels per register, one frame after another), then the decimator (two outputs per register).
+// A block runs in passes of up to kChunk frames: the line stage with the nonlinearity, the band
+// records, then the decimator. Separate passes keep each loop's dependency chains short enough
+// for the processor to overlap many frames.
 
 #include "units/ombrix/BrovaEngine.h"
+
+// The whole pass must become one loop body: a call inside it would spill every register.
+#if defined(__GNUC__) || defined(__clang__)
+#define BROVA_KERNEL_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define BROVA_KERNEL_INLINE __forceinline
+#else
+#define BROVA_KERNEL_INLINE inline
+#endif
 
 namespace brova::kernel
 {
@@ -71,7 +81,7 @@ constexpr double kSinWeight = 1e-15;
 constexpr double kRestore = 0.6878599123088076; // 10^(-3.25/20)
 
 template <class L>
-typename L::V tanhApprox(typename L::V y) noexcept
+BROVA_KERNEL_INLINE typename L::V tanhApprox(typename L::V y) noexcept
 {
     using namespace approx;
     const auto a = L::abs(y);
@@ -101,7 +111,7 @@ typename L::V tanhApprox(typename L::V y) noexcept
 
 // sin(z) for z = y * y >= 0.
 template <class L>
-typename L::V sinApprox(typename L::V z) noexcept
+BROVA_KERNEL_INLINE typename L::V sinApprox(typename L::V z) noexcept
 {
     using namespace approx;
     const auto zc = L::keep(L::less(z, L::splat(kSinLimit)), z);
@@ -118,103 +128,138 @@ typename L::V sinApprox(typename L::V z) noexcept
     return L::flipSign(s, L::signOfParity(kd)); // sin(r + k pi) = (-1)^k sin(r)
 }
 
+template <class P>
+struct SvfState
+{
+    typename P::V ic1, ic2;
+};
+
+template <class P>
+struct SvfCoeffs
+{
+    typename P::V a1, a2, a3, m0, m1, m2;
+
+    explicit SvfCoeffs(const Coeffs& c) noexcept
+        : a1(P::splat(c.a1)), a2(P::splat(c.a2)), a3(P::splat(c.a3)), m0(P::splat(c.m0)),
+          m1(P::splat(c.m1)), m2(P::splat(c.m2))
+    {
+    }
+};
+
+template <class P>
+BROVA_KERNEL_INLINE typename P::V svf(const SvfCoeffs<P>& c, SvfState<P>& s, typename P::V x) noexcept
+{
+    const auto d = P::sub(x, s.ic2);
+    const auto band = P::fma(c.a2, d, P::mul(c.a1, s.ic1));
+    const auto low = P::fma(c.a3, d, P::fma(c.a2, s.ic1, s.ic2));
+    const auto two = P::splat(2.0);
+    s.ic1 = P::fma(two, band, P::neg(s.ic1));
+    s.ic2 = P::fma(two, low, P::neg(s.ic2));
+    return P::fma(c.m2, low, P::fma(c.m1, band, P::mul(c.m0, x)));
+}
+
+// The same step for a stuffed zero: the x terms drop out exactly (up to the sign of a zero).
+template <class P>
+BROVA_KERNEL_INLINE typename P::V svfZero(const SvfCoeffs<P>& c, SvfState<P>& s) noexcept
+{
+    const auto d = P::neg(s.ic2);
+    const auto band = P::fma(c.a2, d, P::mul(c.a1, s.ic1));
+    const auto low = P::fma(c.a3, d, P::fma(c.a2, s.ic1, s.ic2));
+    const auto two = P::splat(2.0);
+    s.ic1 = P::fma(two, band, P::neg(s.ic1));
+    s.ic2 = P::fma(two, low, P::neg(s.ic2));
+    return P::fma(c.m2, low, P::mul(c.m1, band));
+}
+
+// The line stage and the nonlinearity, two channels per register: the recurrence advances one
+// frame at a time while the nonlinearity of two frames at once fills the gaps its division
+// leaves. Writes u, the base-rate filters' input, for the whole pass.
 template <template <int> class S>
-void lineStagePass(Block& b, const float* inL, const float* inR, int len) noexcept
+void linePass(Block& b, const float* inL, const float* inR, int len) noexcept
 {
     using P = S<2>;
+    using Q = S<4>;
+
     const auto negC = P::splat(b.negC);
     const auto e = P::splat(b.e);
     const auto negG = P::splat(b.negG);
     const auto f = P::splat(b.f);
     const auto gIn = P::splat(b.gIn);
+    const auto gIn4 = Q::splat(b.gIn);
+    const auto restore = Q::splat(kRestore);
+    const auto tanhWeight = Q::splat(approx::kTanhWeight);
+    const auto sinWeight = Q::splat(approx::kSinWeight);
     auto negPrevIn = P::load(b.negPrevIn);
     auto prevOut = P::load(b.prevOut);
-    for (int i = 0; i < len; ++i)
-    {
+
+    const auto lineStep = [&](int i) noexcept {
         const auto xd = P::mul(P::loadFrame(inL, inR, i), gIn);
         const auto acc = P::fma(negG, prevOut, P::fma(e, negPrevIn, P::mul(negC, xd)));
         const auto y = P::div(acc, f);
-        P::store(b.u + 2 * i, y);
         negPrevIn = P::neg(xd);
         prevOut = y;
+        return y;
+    };
+
+    // y -> w = y + 0.0006 tanh(y) + 1e-15 sin(y^2) -> u = w * restore / gIn
+    const auto shape = [&](typename Q::V y) noexcept {
+        const auto th = tanhApprox<Q>(y);
+        const auto sn = sinApprox<Q>(Q::mul(y, y));
+        const auto w = Q::fma(sinWeight, sn, Q::fma(tanhWeight, th, y));
+        return Q::div(Q::mul(w, restore), gIn4);
+    };
+
+    int i = 0;
+    for (; i + 1 < len; i += 2)
+    {
+        const auto y0 = lineStep(i);
+        const auto y1 = lineStep(i + 1);
+        Q::store(b.u + 2 * i, shape(Q::combine(y0, y1)));
     }
+    if (i < len)
+        Q::store(b.u + 2 * i, shape(Q::combine(lineStep(i), P::splat(0.0))));
+
     P::store(b.negPrevIn, negPrevIn);
     P::store(b.prevOut, prevOut);
 }
 
-// y -> w = y + 0.0006 tanh(y) + 1e-15 sin(y^2) -> u = w * restore / gIn, two frames at a time.
-template <template <int> class S>
-void nonlinearityPass(Block& b, int len) noexcept
-{
-    using Q = S<4>;
-    const auto restore = Q::splat(kRestore);
-    const auto gIn = Q::splat(b.gIn);
-    for (int i = 0; i < len; i += 2)
-    {
-        double* at = b.u + 2 * i;
-        const auto y = Q::load(at);
-        const auto th = tanhApprox<Q>(y);
-        const auto sn = sinApprox<Q>(Q::mul(y, y));
-        const auto w = Q::fma(Q::splat(approx::kSinWeight), sn,
-                              Q::fma(Q::splat(approx::kTanhWeight), th, y));
-        Q::store(at, Q::div(Q::mul(w, restore), gIn));
-    }
-}
-
-template <class P>
-typename P::V svf(const Coeffs& c, double* ic1Mem, double* ic2Mem, typename P::V x) noexcept
-{
-    const auto ic1 = P::load(ic1Mem);
-    const auto ic2 = P::load(ic2Mem);
-    const auto a2 = P::splat(c.a2);
-    const auto d = P::sub(x, ic2);
-    const auto band = P::fma(a2, d, P::mul(P::splat(c.a1), ic1));
-    const auto low = P::fma(P::splat(c.a3), d, P::fma(a2, ic1, ic2));
-    const auto two = P::splat(2.0);
-    P::store(ic1Mem, P::fma(two, band, P::neg(ic1)));
-    P::store(ic2Mem, P::fma(two, low, P::neg(ic2)));
-    return P::fma(P::splat(c.m2), low, P::fma(P::splat(c.m1), band, P::mul(P::splat(c.m0), x)));
-}
-
-// The same step for a stuffed zero: the x terms drop out exactly (up to the sign of a zero).
-template <class P>
-typename P::V svfZero(const Coeffs& c, double* ic1Mem, double* ic2Mem) noexcept
-{
-    const auto ic1 = P::load(ic1Mem);
-    const auto ic2 = P::load(ic2Mem);
-    const auto a2 = P::splat(c.a2);
-    const auto d = P::neg(ic2);
-    const auto band = P::fma(a2, d, P::mul(P::splat(c.a1), ic1));
-    const auto low = P::fma(P::splat(c.a3), d, P::fma(a2, ic1, ic2));
-    const auto two = P::splat(2.0);
-    P::store(ic1Mem, P::fma(two, band, P::neg(ic1)));
-    P::store(ic2Mem, P::fma(two, low, P::neg(ic2)));
-    return P::fma(P::splat(c.m2), low, P::mul(P::splat(c.m1), band));
-}
-
+// The band records, two channels per register, one frame after another; their memories stay in
+// registers for the whole pass.
 template <template <int> class S, bool filtersIn>
 void bandPass(Block& b, int len) noexcept
 {
     using P = S<2>;
+    const SvfCoeffs<P> hpf1(b.stage[kStageHpf1]), lpf(b.stage[kStageLpf]),
+        hpf2(b.stage[kStageHpf2]), lf(b.stage[kStageLf]), lmf(b.stage[kStageLmf]),
+        hmf(b.stage[kStageHmf]), hf(b.stage[kStageHf]);
+    SvfState<P> st[kNumStages];
+    for (int k = 0; k < kNumStages; ++k)
+        st[k] = {P::load(b.ic1[k]), P::load(b.ic2[k])};
+
     for (int i = 0; i < len; ++i)
     {
         auto v = P::load(b.u + 2 * i);
         if constexpr (filtersIn)
         {
-            v = svf<P>(b.stage[kStageHpf1], b.ic1[kStageHpf1], b.ic2[kStageHpf1], v);
-            v = svf<P>(b.stage[kStageLpf], b.ic1[kStageLpf], b.ic2[kStageLpf], v);
-            v = svf<P>(b.stage[kStageHpf2], b.ic1[kStageHpf2], b.ic2[kStageHpf2], v);
+            v = svf<P>(hpf1, st[kStageHpf1], v);
+            v = svf<P>(lpf, st[kStageLpf], v);
+            v = svf<P>(hpf2, st[kStageHpf2], v);
         }
-        v = svf<P>(b.stage[kStageLf], b.ic1[kStageLf], b.ic2[kStageLf], v);
-
-        auto s1 = svf<P>(b.stage[kStageLmf], b.ic1[kStageLmf], b.ic2[kStageLmf], v);
-        auto s2 = svfZero<P>(b.stage[kStageLmf], b.ic1[kStageLmf], b.ic2[kStageLmf]);
-        s1 = svf<P>(b.stage[kStageHmf], b.ic1[kStageHmf], b.ic2[kStageHmf], s1);
-        s2 = svf<P>(b.stage[kStageHmf], b.ic1[kStageHmf], b.ic2[kStageHmf], s2);
-        s1 = svf<P>(b.stage[kStageHf], b.ic1[kStageHf], b.ic2[kStageHf], s1);
-        s2 = svf<P>(b.stage[kStageHf], b.ic1[kStageHf], b.ic2[kStageHf], s2);
+        v = svf<P>(lf, st[kStageLf], v);
+        auto s1 = svf<P>(lmf, st[kStageLmf], v);
+        auto s2 = svfZero<P>(lmf, st[kStageLmf]);
+        s1 = svf<P>(hmf, st[kStageHmf], s1);
+        s2 = svf<P>(hmf, st[kStageHmf], s2);
+        s1 = svf<P>(hf, st[kStageHf], s1);
+        s2 = svf<P>(hf, st[kStageHf], s2);
         P::store(b.s1 + 2 * (kS1History + i), s1);
         P::store(b.s2 + 2 * (kS2History + i), s2);
+    }
+
+    for (int k = 0; k < kNumStages; ++k)
+    {
+        P::store(b.ic1[k], st[k].ic1);
+        P::store(b.ic2[k], st[k].ic2);
     }
 }
 
@@ -259,8 +304,7 @@ void runBlock(Block& b, const float* inL, const float* inR, float* outL, float* 
     for (int start = 0; start < numSamples; start += kChunk)
     {
         const int len = numSamples - start < kChunk ? numSamples - start : kChunk;
-        lineStagePass<S>(b, inL + start, inR + start, len);
-        nonlinearityPass<S>(b, len);
+        linePass<S>(b, inL + start, inR + start, len);
         if (b.filtersIn != 0)
             bandPass<S, true>(b, len);
         else
