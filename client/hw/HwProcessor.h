@@ -1,0 +1,89 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "client/hw/HwMidiLearn.h"
+#include "client/hw/HwParams.h"
+#include "client/hw/HwTaps.h"
+#include "client/hw/HwUndoHistory.h"
+#include "client/hw/HwUnitSpec.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace qelmora::hw
+{
+
+// The host-facing processor of a unit. Everything unit-specific comes from the UnitSpec; the
+// audio thread only reads parameter pointers kept here and hands plain arrays to the port.
+class Processor : public juce::AudioProcessor
+{
+public:
+    // Throws std::invalid_argument when the unit has no port factory: there is nothing to run.
+    explicit Processor(UnitSpec spec);
+    ~Processor() override;
+
+    //==============================================================================================
+    // Host answers
+    const juce::String getName() const override;
+    juce::StringArray getAlternateDisplayNames() const override;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    //==============================================================================================
+    // Audio path
+    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void reset() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    //==============================================================================================
+    // Programs, host state and compare
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock& destination) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    //==============================================================================================
+    // Lookups
+    const ParamSpec* paramSpec(const juce::String& id) const;
+    juce::RangedAudioParameter* parameter(const juce::String& id) const;
+    int bypassIndex() const;
+    const std::vector<juce::RangedAudioParameter*>& unitParameters() const { return hostParams; }
+
+    const UnitSpec unitSpec;
+    juce::AudioProcessorValueTreeState parameterTree;
+    Taps taps;
+    UndoHistory undoHistory{*this, undoLimit};
+    MidiLearn midiLearn{parameterTree};
+
+    static constexpr int undoLimit = 128;
+
+private:
+    //==============================================================================================
+    // Audio path state: only prepareToPlay, reset and processBlock touch these.
+    std::unique_ptr<Port> port;
+    std::vector<juce::RangedAudioParameter*> hostParams; // one per ParamSpec that has one
+    std::vector<int> valueSlots;                          // index in values of each hostParams entry
+    juce::RangedAudioParameter* bypassParam = nullptr;
+    std::vector<float> values;
+
+    //==============================================================================================
+    // Programs, host state and compare (message thread unless said otherwise)
+    int currentProgram = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Processor)
+};
+
+} // namespace qelmora::hw

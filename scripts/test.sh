@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds and runs every test: Release (with the plug-in binaries loaded by a host), Debug under
+# AddressSanitizer and UndefinedBehaviorSanitizer with the fuzzers run for a bounded time, and the
+# threaded tests under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh
+jobs="$(nproc)"
+fuzz_seconds="${QM_FUZZ_SECONDS:-30}"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+ctest_args=(--output-on-failure --no-tests=error --parallel "$jobs")
+
+echo "== Release"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCH=ON "${launcher[@]}"
+cmake --build build/release --parallel "$jobs"
+ctest --test-dir build/release "${ctest_args[@]}"
+
+echo "== Debug, address and undefined-behaviour sanitizers, fuzzers"
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DQM_SANITIZERS=address,undefined -DQM_FUZZ=ON "${launcher[@]}"
+cmake --build build/asan --parallel "$jobs" --target qm_all_tests
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build/asan "${ctest_args[@]}"
+for fuzzer in build/asan/tests/Fuzz*; do
+    [ -x "$fuzzer" ] || continue
+    name="$(basename "$fuzzer")"
+    corpus="tests/fuzz/corpus/$name"
+    work="build/asan/fuzz-corpus/$name"
+    mkdir -p "$work"
+    seeds=()
+    [ -d "$corpus" ] && seeds=("$corpus")
+    echo "-- $name for ${fuzz_seconds}s"
+    "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="build/asan/$name-" "$work" "${seeds[@]}"
+done
+
+if [ -n "$(ls tests/unit/*Thread*Test.cpp 2>/dev/null)" ]; then
+    echo "== Thread sanitizer"
+    cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
+        -DCMAKE_CXX_COMPILER=clang++ -DQM_SANITIZERS=thread "${launcher[@]}"
+    cmake --build build/tsan --parallel "$jobs" --target qm_tests
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+        ./build/tsan/tests/qm_tests --gtest_filter='*Thread*'
+fi
+echo "All tests passed."

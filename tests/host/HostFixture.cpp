@@ -1,0 +1,92 @@
+#include "tests/host/HostFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace qmhost
+{
+
+std::unique_ptr<juce::AudioPluginInstance> load(Format format, double sampleRate, int blockSize,
+                                                juce::String& error)
+{
+    std::unique_ptr<juce::AudioPluginFormat> host;
+    juce::String identifier;
+    if (format == Format::vst3)
+    {
+        host = std::make_unique<juce::VST3PluginFormat>();
+        identifier = juce::File(QM_VST3_BUNDLE).getFullPathName();
+    }
+    else
+    {
+        host = std::make_unique<juce::LV2PluginFormat>();
+        identifier = QM_LV2_URI;
+    }
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    host->findAllTypesForFile(found, identifier);
+    if (found.isEmpty())
+    {
+        error = "no plug-in found at " + identifier;
+        return nullptr;
+    }
+
+    return host->createInstanceFromDescription(*found[0], sampleRate, blockSize, error);
+}
+
+std::vector<juce::AudioProcessorParameter*> visibleParameters(juce::AudioPluginInstance& instance)
+{
+    std::vector<juce::AudioProcessorParameter*> shown;
+    for (auto* p : instance.getParameters())
+    {
+        // The VST3 wrapper adds controller parameters for MIDI CCs and programs; an LV2 host adds
+        // its own view of the bypass port beside the bypass parameter.
+        const auto name = p->getName(100);
+        if (name.startsWith("MIDI CC ") || name == "Program")
+            continue;
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
+            if (hosted->getParameterID() == "sym:enabled")
+                continue;
+        shown.push_back(p);
+    }
+    return shown;
+}
+
+std::vector<std::string> declaredLv2ParameterLabels()
+{
+    const auto ttl = juce::File(QM_LV2_BUNDLE).getChildFile("dsp.ttl").loadFileAsString();
+    std::vector<std::string> labels;
+    for (const auto& line : juce::StringArray::fromLines(ttl))
+    {
+        // Parameter labels sit one tab in; scale point labels of switches sit deeper.
+        if (line.startsWith("\trdfs:label \""))
+            labels.push_back(line.fromFirstOccurrenceOf("\"", false, false)
+                                 .upToLastOccurrenceOf("\"", false, false)
+                                 .toStdString());
+    }
+    return labels;
+}
+
+} // namespace qmhost
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+
+    // LV2 bundles are looked for under $HOME/.lv2: give this run a home of its own.
+    const auto home = juce::File::createTempFile("qm-host-home");
+    home.createDirectory();
+    const auto lv2 = home.getChildFile(".lv2");
+    lv2.createDirectory();
+    const juce::File bundle(QM_LV2_BUNDLE);
+    bundle.createSymbolicLink(lv2.getChildFile(bundle.getFileName()), true);
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    home.deleteRecursively(false);
+    return result;
+}
