@@ -33,11 +33,16 @@ Canvas mark(juce::Colour ink, juce::Colour accent);
 
 // The faceplate as the editor first shows it, at `width` pixels wide: every knob at its default
 // frame and every switch in its default state.
+struct Marks
+{
+    Canvas wordmark, mark;
+};
+
 Canvas faceplateAt(const Layout& layout, const Canvas& art, const std::vector<Canvas>& knobStrips,
-                   const std::vector<Canvas>& switchStrips, int width);
+                   const std::vector<Canvas>& switchStrips, const Marks& marks, const Fonts& fonts, int width);
 
 // The README picture: the faceplate at its base size and at twice that, and the strips.
 Canvas contactSheet(const Layout& layout, const Canvas& art, const std::vector<Canvas>& knobStrips,
-                    const std::vector<Canvas>& switchStrips, const Fonts& fonts);
+                    const std::vector<Canvas>& switchStrips, const Marks& marks, const Fonts& fonts);
 
 } // namespace artgen

@@ -93,19 +93,19 @@ int main(int argc, char* argv[])
     if (wanted("panel"))
         ok = write(art, resources.getChildFile(layout.artFile), false) && ok;
 
+    const artgen::Marks light{artgen::wordmark(fonts, juce::Colour(0xfff4f5f6)),
+                              artgen::mark(juce::Colour(0xfff4f5f6), juce::Colour(0xff2fb58c))};
     if (wanted("brand"))
     {
         const auto brand = resources.getChildFile("brand");
-        ok = write(artgen::wordmark(fonts, juce::Colour(0xfff4f5f6)),
-                   brand.getChildFile("qelmora-wordmark-white.png"), true) && ok;
+        ok = write(light.wordmark, brand.getChildFile("qelmora-wordmark-white.png"), true) && ok;
         ok = write(artgen::wordmark(fonts, juce::Colour(0xff141517)),
                    brand.getChildFile("qelmora-wordmark-black.png"), true) && ok;
-        ok = write(artgen::mark(juce::Colour(0xfff4f5f6), juce::Colour(0xff2fb58c)),
-                   brand.getChildFile("qelmora-mark.png"), true) && ok;
+        ok = write(light.mark, brand.getChildFile("qelmora-mark.png"), true) && ok;
     }
 
     if (wanted("sheet"))
-        ok = write(artgen::contactSheet(layout, art, knobStrips, switchStrips, fonts),
+        ok = write(artgen::contactSheet(layout, art, knobStrips, switchStrips, light, fonts),
                    root.getChildFile("docs").getChildFile("faceplate.png"), false) && ok;
 
     return ok ? 0 : 1;

@@ -66,6 +66,12 @@ juce::String Layout::read(const juce::String& json, Layout& out)
         for (const auto& z : *zones)
             out.zones.push_back({z.getProperty("id", {}).toString(), rect(z.getProperty("rect", {}))});
 
+    if (auto* badges = root.getProperty("badges", {}).getArray())
+        for (const auto& b : *badges)
+            out.badges.push_back({b.getProperty("id", {}).toString(), b.getProperty("kind", {}).toString(),
+                                  b.getProperty("align", "left").toString(), rect(b.getProperty("rect", {})),
+                                  number(b, "name_frac", -1.0f), number(b, "wordmark_frac", -1.0f)});
+
     const auto strips = root.getProperty("strips", {});
     if (auto* object = strips.getDynamicObject())
         for (const auto& member : object->getProperties())

@@ -54,11 +54,19 @@ struct Zone
     juce::Rectangle<float> rect;
 };
 
+struct Badge
+{
+    juce::String id, kind, align;
+    juce::Rectangle<float> rect;
+    float nameFrac = -1.0f, wordmarkFrac = -1.0f;
+};
+
 struct Layout
 {
     float artWidth = 0.0f, artHeight = 0.0f, artScale = 2.0f;
     juce::String artFile;
     std::vector<Zone> zones;
+    std::vector<Badge> badges;
     std::vector<Knob> knobs;
     std::vector<Switch> switches;
     std::vector<std::pair<juce::String, Strip>> strips; // knob strips in document order

@@ -1,5 +1,6 @@
 #include "Art.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -39,6 +40,53 @@ void placeFrame(Canvas& target, const Canvas& strip, const Strip& s, int frame, 
     target.drawOver(image.resized(bounds.getWidth(), bounds.getHeight()), bounds.getX(), bounds.getY());
 }
 
+// A sketch of the badges the faceplate draws over the brand zones, for the picture only.
+void drawBadges(Canvas& plate, const Layout& layout, const Marks& marks, const Fonts& fonts, float s)
+{
+    auto image = plate.toImage(false);
+    {
+        juce::Graphics g(image);
+        g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+        const auto ink = juce::Colour(0xffe6e7e8);
+        for (const auto& b : layout.badges)
+        {
+            const auto area = b.rect * s;
+            const auto justification = b.align == "center"  ? juce::Justification::centred
+                                       : b.align == "right" ? juce::Justification::centredRight
+                                                            : juce::Justification::centredLeft;
+            if (b.kind == "emblem")
+            {
+                const auto m = std::min(area.getWidth(), area.getHeight());
+                const auto square = juce::Rectangle<float>(m, m).withCentre(area.getCentre());
+                g.setGradientFill(juce::ColourGradient::vertical(juce::Colour(0xff1b1c1f), square.getY(),
+                                                                  juce::Colour(0xff0b0c0d), square.getBottom()));
+                g.fillRoundedRectangle(square, 4.0f);
+                g.setColour(juce::Colours::black.withAlpha(0.6f));
+                g.drawRoundedRectangle(square, 4.0f, 1.0f);
+                const auto logo = marks.mark.toImage(true);
+                g.drawImage(logo, square.withSizeKeepingCentre(0.72f * m, 0.72f * m), juce::RectanglePlacement::centred);
+            }
+            else if (b.kind == "name")
+            {
+                const auto size = std::min((b.nameFrac >= 0.0f ? b.nameFrac : 0.8f) * area.getHeight(), 26.0f);
+                g.setColour(ink.withAlpha(0.9f));
+                g.setFont(fonts.condensed(1.3f * size, true).withExtraKerningFactor(0.08f));
+                g.drawFittedText("QM-L2", area.toNearestInt(), justification, 1, 0.6f);
+            }
+            else if (b.kind == "wordmark")
+            {
+                const auto h = std::min((b.wordmarkFrac >= 0.0f ? b.wordmarkFrac : 0.6f) * area.getHeight(), 13.0f);
+                const auto mark = marks.wordmark.toImage(true);
+                const auto w = h * static_cast<float>(mark.getWidth()) / static_cast<float>(mark.getHeight());
+                g.setOpacity(0.86f);
+                g.drawImage(mark, juce::Rectangle<float>(w, h).withCentre(area.getCentre()));
+                g.setOpacity(1.0f);
+            }
+        }
+    }
+    plate = Canvas::fromImage(image);
+}
+
 void caption(juce::Image& image, const Fonts& fonts, const juce::String& text, juce::Rectangle<int> area)
 {
     juce::Graphics g(image);
@@ -49,10 +97,11 @@ void caption(juce::Image& image, const Fonts& fonts, const juce::String& text, j
 } // namespace
 
 Canvas faceplateAt(const Layout& layout, const Canvas& art, const std::vector<Canvas>& knobStrips,
-                   const std::vector<Canvas>& switchStrips, int width)
+                   const std::vector<Canvas>& switchStrips, const Marks& marks, const Fonts& fonts, int width)
 {
     const auto s = static_cast<float>(width) / layout.artWidth;
     auto plate = art.resized(width, static_cast<int>(std::lround(layout.artHeight * s)));
+    drawBadges(plate, layout, marks, fonts, s);
 
     for (const auto& knob : layout.knobs)
     {
@@ -76,10 +125,10 @@ Canvas faceplateAt(const Layout& layout, const Canvas& art, const std::vector<Ca
 }
 
 Canvas contactSheet(const Layout& layout, const Canvas& art, const std::vector<Canvas>& knobStrips,
-                    const std::vector<Canvas>& switchStrips, const Fonts& fonts)
+                    const std::vector<Canvas>& switchStrips, const Marks& marks, const Fonts& fonts)
 {
-    const auto small = faceplateAt(layout, art, knobStrips, switchStrips, baseWidth);
-    const auto large = faceplateAt(layout, art, knobStrips, switchStrips, 2 * baseWidth);
+    const auto small = faceplateAt(layout, art, knobStrips, switchStrips, marks, fonts, baseWidth);
+    const auto large = faceplateAt(layout, art, knobStrips, switchStrips, marks, fonts, 2 * baseWidth);
 
     const auto knobSize = layout.strips.empty() ? 0 : layout.strips.front().second.frameWidth;
     const auto stripsX = margin + small.width() + gap + large.width() + 2 * gap;
