@@ -28,6 +28,8 @@ function(qm_add_resources)
     foreach(path IN LISTS ARG_FILES)
         get_filename_component(file_name "${path}" NAME)
         string(REPLACE "." "_" res_name "${file_name}")
+        # Names are identifiers: "qelmora-mark.png" is qelmoramark_png.
+        string(REGEX REPLACE "[^A-Za-z0-9_]" "" res_name "${res_name}")
         string(MAKE_C_IDENTIFIER "${res_name}" symbol)
         set(cpp "${out_dir}/${symbol}.cpp")
         add_custom_command(
@@ -41,7 +43,7 @@ function(qm_add_resources)
         string(APPEND decls "extern const unsigned char ${symbol}_data[];\nextern const int ${symbol}_size;\n")
         string(APPEND names "    \"${res_name}\",\n")
         string(APPEND files "    \"${file_name}\",\n")
-        string(APPEND entries "        { \"${res_name}\", ${symbol}_data, &${symbol}_size },\n")
+        string(APPEND entries "        { \"${res_name}\", detail::${symbol}_data, &detail::${symbol}_size },\n")
         math(EXPR count "${count} + 1")
     endforeach()
 

@@ -1,0 +1,195 @@
+#include "tests/unit/ArtResources.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using namespace arttest;
+
+struct StripCase
+{
+    const char* control; // a control drawn from the strip
+    int frames;
+};
+
+void PrintTo(const StripCase& c, std::ostream* os)
+{
+    *os << c.control;
+}
+
+juce::var stripOf(const juce::var& root, const juce::var& control)
+{
+    if (control.getProperty("type", {}).toString() == "knob")
+        return root.getProperty("strips", {}).getProperty(control.getProperty("strip", {}).toString(), {});
+    return control.getProperty("frames", {});
+}
+
+class ArtStrip : public testing::TestWithParam<StripCase>
+{
+};
+
+TEST_P(ArtStrip, ImageHoldsTheLayoutsFramesStackedVertically)
+{
+    const auto root = layout();
+    const auto control = controlById(root, GetParam().control);
+    ASSERT_TRUE(control.isObject());
+    const auto strip = stripOf(root, control);
+    ASSERT_TRUE(strip.isObject());
+
+    EXPECT_EQ(static_cast<int>(strip.getProperty("count", 0)), GetParam().frames);
+    EXPECT_EQ(strip.getProperty("layout", "vertical").toString(), "vertical");
+
+    const auto image = imageFor(strip.getProperty("image", {}).toString());
+    ASSERT_TRUE(image.isValid()) << strip.getProperty("image", {}).toString();
+    const auto* size = strip.getProperty("frame_size", {}).getArray();
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(image.getWidth(), static_cast<int>((*size)[0]));
+    EXPECT_EQ(image.getHeight(), static_cast<int>((*size)[1]) * GetParam().frames);
+    EXPECT_TRUE(image.hasAlphaChannel()) << "a strip is drawn over the art";
+
+    // Switch frames are stretched over their boxes: they must have the boxes' shape.
+    if (const auto* box = control.getProperty("bounds", {}).getArray(); box != nullptr && box->size() >= 4)
+    {
+        const auto boxAspect = number((*box)[2]) / number((*box)[3]);
+        const auto frameAspect = number((*size)[0]) / number((*size)[1]);
+        EXPECT_NEAR(frameAspect / boxAspect, 1.0f, 0.01f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStrip, ArtStrip,
+                         testing::Values(StripCase{"hf_gain", 64}, StripCase{"hmf_gain", 64},
+                                         StripCase{"lmf_gain", 64}, StripCase{"lf_gain", 64},
+                                         StripCase{"hf_bell", 2}, StripCase{"lf_bell", 2},
+                                         StripCase{"eq_in", 2}));
+
+// Luminance of one frame of a vertical strip.
+std::vector<float> frameLuminance(const juce::Image& strip, int frame, int size)
+{
+    std::vector<float> lum(static_cast<size_t>(size * size));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const auto c = strip.getPixelAt(x, frame * size + y);
+            lum[static_cast<size_t>(y * size + x)] = luminance(c) * c.getFloatAlpha();
+        }
+    return lum;
+}
+
+struct KnobFrames
+{
+    juce::Image strip;
+    int size = 0, count = 0;
+    float centre = 0.0f, bodyRadius = 0.0f; // frame pixels
+    std::vector<float> mean;                // luminance averaged over every frame
+};
+
+KnobFrames knobFrames(const char* stripName)
+{
+    const auto root = layout();
+    const auto strip = root.getProperty("strips", {}).getProperty(stripName, {});
+    KnobFrames k;
+    k.strip = imageFor(strip.getProperty("image", {}).toString());
+    k.size = k.strip.getWidth();
+    k.count = static_cast<int>(strip.getProperty("count", 0));
+    k.centre = number((*strip.getProperty("centre_in_frame", {}).getArray())[0]);
+    const auto drawn = number((*strip.getProperty("rect", {}).getArray())[2]);
+    // Every knob on a strip has the same radius; take the first one using it.
+    if (auto* controls = root.getProperty("controls", {}).getArray())
+        for (const auto& c : *controls)
+            if (c.getProperty("strip", {}).toString() == stripName && k.bodyRadius == 0.0f)
+                k.bodyRadius = number(c.getProperty("radius", {})) * static_cast<float>(k.size) / drawn;
+
+    k.mean.assign(static_cast<size_t>(k.size * k.size), 0.0f);
+    for (int f = 0; f < k.count; ++f)
+    {
+        const auto lum = frameLuminance(k.strip, f, k.size);
+        for (size_t i = 0; i < lum.size(); ++i)
+            k.mean[i] += lum[i] / static_cast<float>(k.count);
+    }
+    return k;
+}
+
+// The pointer is what differs from the average of all frames. Its angle, clockwise from
+// 12 o'clock, is the direction of the brightness that the frame has above that average on the cap.
+float pointerAngle(const KnobFrames& k, int frame)
+{
+    const auto lum = frameLuminance(k.strip, frame, k.size);
+    double east = 0.0, north = 0.0;
+    for (int y = 0; y < k.size; ++y)
+        for (int x = 0; x < k.size; ++x)
+        {
+            const auto dx = static_cast<float>(x) + 0.5f - k.centre, dy = static_cast<float>(y) + 0.5f - k.centre;
+            const auto r = std::hypot(dx, dy);
+            if (r < 0.2f * k.bodyRadius || r > 0.6f * k.bodyRadius)
+                continue;
+            const auto i = static_cast<size_t>(y * k.size + x);
+            const auto above = std::max(0.0f, lum[i] - k.mean[i]);
+            east += above * dx / r;
+            north -= above * dy / r;
+        }
+    return static_cast<float>(std::atan2(east, north)) / degreesToRadians;
+}
+
+struct PointerCase
+{
+    const char* strip;
+    int frame;
+    float degrees;
+};
+
+void PrintTo(const PointerCase& c, std::ostream* os)
+{
+    *os << c.strip << " frame " << c.frame;
+}
+
+class KnobPointer : public testing::TestWithParam<PointerCase>
+{
+};
+
+TEST_P(KnobPointer, PointsAtTheFramesAngle)
+{
+    const auto k = knobFrames(GetParam().strip);
+    ASSERT_TRUE(k.strip.isValid());
+    ASSERT_GT(k.bodyRadius, 0.0f);
+    EXPECT_NEAR(pointerAngle(k, GetParam().frame), GetParam().degrees, 2.0f);
+}
+
+// Frame i shows -150 + 300 i / 63 degrees.
+INSTANTIATE_TEST_SUITE_P(EndsAndMiddle, KnobPointer,
+                         testing::Values(PointerCase{"knob_1", 0, -150.0f}, PointerCase{"knob_1", 63, 150.0f},
+                                         PointerCase{"knob_1", 21, -50.0f}, PointerCase{"knob_2", 0, -150.0f},
+                                         PointerCase{"knob_2", 63, 150.0f}, PointerCase{"knob_3", 0, -150.0f},
+                                         PointerCase{"knob_3", 63, 150.0f}, PointerCase{"knob_4", 0, -150.0f},
+                                         PointerCase{"knob_4", 63, 150.0f}, PointerCase{"knob_4", 42, 50.0f}));
+
+// Light and shadow belong to the room, not to the knob: only the cap's markings may turn.
+TEST(KnobPointer, ShadowAndCapShadingStayPutWhileTheKnobTurns)
+{
+    const auto k = knobFrames("knob_1");
+    ASSERT_TRUE(k.strip.isValid());
+    int outside = 0, cap = 0, moved = 0;
+    for (int y = 0; y < k.size; ++y)
+        for (int x = 0; x < k.size; ++x)
+        {
+            const auto dx = static_cast<float>(x) + 0.5f - k.centre, dy = static_cast<float>(y) + 0.5f - k.centre;
+            const auto r = std::hypot(dx, dy);
+            const auto degrees = std::atan2(dx, -dy) / degreesToRadians;
+            // The shadow around the body, and the top of the cap, which neither end frame's
+            // pointer crosses.
+            const auto isShadow = r > k.bodyRadius + 1.5f;
+            const auto isCapTop = r > 0.25f * k.bodyRadius && r < 0.55f * k.bodyRadius && std::abs(degrees) < 60.0f;
+            if (!isShadow && !isCapTop)
+                continue;
+            (isShadow ? outside : cap) += 1;
+            if (k.strip.getPixelAt(x, y).getARGB() != k.strip.getPixelAt(x, (k.count - 1) * k.size + y).getARGB())
+                ++moved;
+        }
+    EXPECT_EQ(moved, 0);
+    EXPECT_GT(outside, 1000);
+    EXPECT_GT(cap, 100);
+}
+
+} // namespace
