@@ -265,10 +265,12 @@ bool Connection::open(const juce::String& url, const juce::String& extraHeaders,
     // deletes the stream, so `opening` stays valid.
     if (opening->connect(nullptr))
     {
-        got.status = opening->getStatusCode();
+        // A stream error after a status line is a reply cut short, which the reading reports;
+        // only an error before it means the server never answered.
+        got.status = juce::jmax(0, opening->getStatusCode());
         if (cancelled)
             got.error = cancelledText;
-        else if (opening->isError())
+        else if (got.status == 0)
             got.error = noAnswerText;
         else if (got.status != 200)
             got.error = "the update server answered " + juce::String(got.status);
