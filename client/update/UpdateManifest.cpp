@@ -310,6 +310,7 @@ bool jsonIsSafeToParse(const juce::String& text)
     const auto* const end = p + text.getNumBytesAsUTF8();
     const auto isSpace = [](char c)
     { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
 
     while (p < end && isSpace(*p))
         ++p;
@@ -320,20 +321,34 @@ bool jsonIsSafeToParse(const juce::String& text)
     // ASCII byte inside a longer character. The reader also takes single-quoted strings.
     int depth = 0;
     int digits = 0;
+    std::array<bool, maxJsonDepth + 1> inObject{};
+    bool keyNext = false;
     for (; p < end; ++p)
     {
         const char c = *p;
-        if (c == '"' || c == '\'')
+        if (isSpace(c))
         {
-            for (++p; p < end && *p != c; ++p)
-                if (*p == '\\' && p + 1 < end)
-                    ++p;
-            if (p >= end)
-                return false;
             digits = 0;
             continue;
         }
-        if (c >= '0' && c <= '9')
+        if (c == '"' || c == '\'')
+        {
+            const auto* const start = p;
+            for (++p; p < end && *p != c; ++p)
+                if (*p == '\\' && p + 1 < end)
+                    ++p;
+            // The reader asserts on an empty member name.
+            if (p >= end || (keyNext && p == start + 1))
+                return false;
+            digits = 0;
+            keyNext = false;
+            continue;
+        }
+        // The reader takes "-x" for a number.
+        if (c == '-' && (p + 1 == end || !isDigit(p[1])))
+            return false;
+        keyNext = false;
+        if (isDigit(c))
         {
             if (++digits > maxJsonDigits)
                 return false;
@@ -344,12 +359,16 @@ bool jsonIsSafeToParse(const juce::String& text)
         {
             if (++depth > maxJsonDepth)
                 return false;
+            inObject[static_cast<size_t>(depth)] = c == '{';
+            keyNext = c == '{';
         }
         else if (c == '}' || c == ']')
         {
             if (--depth == 0)
                 break;
         }
+        else if (c == ',')
+            keyNext = inObject[static_cast<size_t>(depth)];
     }
     if (p == end)
         return false;

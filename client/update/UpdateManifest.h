@@ -119,10 +119,11 @@ bool isHex64(const juce::String& text);
 // The OS version in an OS name: the last word that begins with a digit, if it parses.
 std::optional<Version> osVersionFromName(const juce::String& osName);
 
-// The framework's JSON reader recurses without a bound and does no overflow checks on integers;
-// this scan refuses, before any parsing, text it could not read safely: nesting deeper than
-// maxJsonDepth, a digit run longer than maxJsonDigits, anything but one object or array with
-// white space around it, or an unterminated string.
+// The framework's JSON reader recurses without a bound, overflows on long integers, asserts on
+// an empty member name and reads "-x" as a number. This scan refuses, before any parsing, text
+// it could not read safely or rightly: nesting deeper than maxJsonDepth, a digit run longer
+// than maxJsonDigits, an empty member name, a "-" without a digit after it, an unterminated
+// string, or anything but one object or array with white space around it.
 constexpr int maxJsonDepth = 32;
 constexpr int maxJsonDigits = 18;
 bool jsonIsSafeToParse(const juce::String& text);
