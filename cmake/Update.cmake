@@ -1,0 +1,72 @@
+# Build settings of the update checker: the manifest's public key, its address and this
+# build's platform key, compiled into a generated header; and the crypto library.
+
+# Default key: the SHA-256 of the text "Qelmora update manifest: no signing key configured",
+# mapped onto the curve with libsodium's crypto_core_ed25519_from_uniform. It is a valid point
+# whose secret nobody holds, so a build left at the default refuses every manifest. Release
+# builds set the maker's key.
+set(QM_UPDATE_PUBLIC_KEY "df083d7305436f9b350ee69aac5c527a396860edb148f712d2eacbb1c1fdcd7c"
+    CACHE STRING "Ed25519 public key of the update manifest, 64 hexadecimal digits")
+set(QM_UPDATE_MANIFEST_URL "https://updates.qelmora.invalid/updates/manifest.json"
+    CACHE STRING "Address of the signed update manifest (https)")
+
+if(APPLE)
+    set(qm_update_default_platform "mac-universal")
+elseif(WIN32)
+    set(qm_update_default_platform "win-x64")
+else()
+    set(qm_update_default_platform "linux-x64")
+endif()
+set(QM_UPDATE_PLATFORM "${qm_update_default_platform}"
+    CACHE STRING "Platform key of this build's installers in the update manifest")
+
+string(LENGTH "${QM_UPDATE_PUBLIC_KEY}" qm_update_key_length)
+if(NOT qm_update_key_length EQUAL 64 OR NOT QM_UPDATE_PUBLIC_KEY MATCHES "^[0-9a-fA-F]+$")
+    message(FATAL_ERROR "QM_UPDATE_PUBLIC_KEY must be exactly 64 hexadecimal digits "
+                        "(an Ed25519 public key); got '${QM_UPDATE_PUBLIC_KEY}'")
+endif()
+if(QM_UPDATE_PUBLIC_KEY MATCHES "^0+$")
+    message(FATAL_ERROR "QM_UPDATE_PUBLIC_KEY is all zeros, which is no usable key")
+endif()
+if(NOT QM_UPDATE_MANIFEST_URL MATCHES "^https://[^/?#@%\\\\ \"]+(/[^ \t\r\n\"\\\\]*)?$")
+    message(FATAL_ERROR "QM_UPDATE_MANIFEST_URL must be an https address without spaces, "
+                        "quotes or backslashes; got '${QM_UPDATE_MANIFEST_URL}'")
+endif()
+if(NOT QM_UPDATE_PLATFORM MATCHES "^[a-z0-9-]+$")
+    message(FATAL_ERROR "QM_UPDATE_PLATFORM must be lower-case letters, digits and '-'; "
+                        "got '${QM_UPDATE_PLATFORM}'")
+endif()
+
+string(TOLOWER "${QM_UPDATE_PUBLIC_KEY}" qm_update_key)
+set(QM_UPDATE_KEY_BYTES "")
+foreach(qm_update_i RANGE 0 62 2)
+    string(SUBSTRING "${qm_update_key}" ${qm_update_i} 2 qm_update_byte)
+    string(APPEND QM_UPDATE_KEY_BYTES "0x${qm_update_byte}, ")
+endforeach()
+
+set(qm_update_generated "${CMAKE_BINARY_DIR}/generated")
+file(CONFIGURE OUTPUT "${qm_update_generated}/update/UpdateBuildSettings.h" @ONLY
+    CONTENT [=[#pragma once
+
+// Generated from the build settings (cmake/Update.cmake); edit those, not this file.
+
+#include <array>
+#include <cstdint>
+
+namespace qelmora::update::build
+{
+
+inline constexpr std::array<std::uint8_t, 32> manifestPublicKey{@QM_UPDATE_KEY_BYTES@};
+inline constexpr char manifestAddress[] = "@QM_UPDATE_MANIFEST_URL@";
+inline constexpr char platformKey[] = "@QM_UPDATE_PLATFORM@";
+
+} // namespace qelmora::update::build
+]=])
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QM_SODIUM REQUIRED IMPORTED_TARGET libsodium)
+
+if(TARGET QmL2Eq)
+    target_include_directories(QmL2Eq PUBLIC "${qm_update_generated}")
+    target_link_libraries(QmL2Eq PUBLIC PkgConfig::QM_SODIUM)
+endif()

@@ -1,0 +1,28 @@
+// Fuzzes the reading of update manifests. The first input byte picks what the rest is:
+// even, the manifest text as a server would send it; odd, a payload that is signed here with
+// a fixed key, so that the checks behind the signature are reached as well. Every result must
+// be consistent: a refusal with its reason and nothing else, or content that passed each test.
+
+#include "client/update/UpdateManifest.h"
+
+#include "tests/support/UpdateTestSupport.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace qelmora::update;
+
+    static const auto key = fixtures::keyPairFromSeed(0x42);
+    if (size == 0)
+        return 0;
+
+    const auto text = (data[0] & 1) == 0
+                          ? manifestText(juce::MemoryBlock(data + 1, size - 1))
+                          : fixtures::signedManifest(std::vector<uint8_t>(data + 1, data + size),
+                                                     key);
+    if (!fixtures::openedIsConsistent(openManifest(text, key.publicKey)))
+        __builtin_trap();
+    return 0;
+}

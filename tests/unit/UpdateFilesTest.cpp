@@ -1,0 +1,354 @@
+#include "client/update/UpdateTransfer.h"
+
+#include "tests/support/UpdateTestSupport.h"
+#include "update/UpdateBuildSettings.h"
+
+#include <gtest/gtest.h>
+#include <juce_cryptography/juce_cryptography.h>
+#include <sodium.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qelmora::update
+{
+namespace
+{
+
+const char* const emptyHash = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+const char* const abcHash = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+int modeOf(const juce::File& file)
+{
+    struct stat info{};
+    return ::lstat(file.getFullPathName().toRawUTF8(), &info) == 0
+               ? static_cast<int>(info.st_mode & 0777)
+               : -1;
+}
+
+bool makeLink(const juce::File& target, const juce::File& link)
+{
+    return ::symlink(target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8())
+           == 0;
+}
+
+// Sets (or, with nullptr, clears) an environment variable for one scope.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* nameIn, const char* value) : name(nameIn)
+    {
+        if (const char* old = std::getenv(name))
+            previous = old;
+        if (value != nullptr)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+
+    ~ScopedEnv()
+    {
+        if (previous)
+            ::setenv(name, previous->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+class FilesTest : public ::testing::Test
+{
+protected:
+    FilesTest() : root(juce::File::createTempFile("update-files")) { root.createDirectory(); }
+    ~FilesTest() override { root.deleteRecursively(); }
+
+    juce::File root;
+};
+
+//==============================================================================
+TEST_F(FilesTest, HashesFilesOfEverySize)
+{
+    const auto empty = root.getChildFile("empty");
+    empty.create();
+    EXPECT_EQ(sha256Of(empty), emptyHash);
+
+    const auto abc = root.getChildFile("abc");
+    abc.replaceWithText("abc");
+    EXPECT_EQ(sha256Of(abc), abcHash);
+
+    // Several read chunks, the last one partial.
+    const auto large = root.getChildFile("large");
+    juce::MemoryBlock bytes(200001);
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        bytes[i] = static_cast<char>(i * 7);
+    large.replaceWithData(bytes.getData(), bytes.getSize());
+    EXPECT_EQ(sha256Of(large), juce::SHA256(large).toHexString());
+}
+
+TEST_F(FilesTest, AFileThatCannotBeHashedGivesEmptyText)
+{
+    const auto abc = root.getChildFile("abc");
+    abc.replaceWithText("abc");
+    const auto link = root.getChildFile("link");
+    ASSERT_TRUE(makeLink(abc, link));
+
+    EXPECT_EQ(sha256Of(root.getChildFile("missing")), "");
+    EXPECT_EQ(sha256Of(root), "");
+    EXPECT_EQ(sha256Of(link), "");
+
+    const std::atomic<bool> cancelled{true};
+    EXPECT_EQ(sha256Of(abc, &cancelled), "");
+}
+
+TEST_F(FilesTest, ADownloadMatchesOnlyWithItsSizeAndChecksum)
+{
+    const auto abc = root.getChildFile("abc");
+    abc.replaceWithText("abc");
+
+    Installer installer;
+    installer.size = 3;
+    installer.sha256 = abcHash;
+    EXPECT_TRUE(downloadMatches(abc, installer));
+
+    auto wrongSize = installer;
+    wrongSize.size = 4;
+    EXPECT_FALSE(downloadMatches(abc, wrongSize));
+
+    auto wrongHash = installer;
+    wrongHash.sha256 = emptyHash;
+    EXPECT_FALSE(downloadMatches(abc, wrongHash));
+
+    const auto link = root.getChildFile("link");
+    ASSERT_TRUE(makeLink(abc, link));
+    EXPECT_FALSE(downloadMatches(link, installer));
+}
+
+//==============================================================================
+TEST_F(FilesTest, TheDownloadAreaIsPrivateToThisUser)
+{
+    const auto area = root.getChildFile("Qelmora Updates");
+    ASSERT_TRUE(core_detail::prepareDownloadArea(area));
+    EXPECT_EQ(modeOf(area), 0700);
+
+    ASSERT_EQ(::chmod(area.getFullPathName().toRawUTF8(), 0755), 0);
+    ASSERT_TRUE(core_detail::prepareDownloadArea(area));
+    EXPECT_EQ(modeOf(area), 0700);
+
+    const auto elsewhere = root.getChildFile("elsewhere");
+    elsewhere.createDirectory();
+    const auto linked = root.getChildFile("linked area");
+    ASSERT_TRUE(makeLink(elsewhere, linked));
+    EXPECT_FALSE(core_detail::prepareDownloadArea(linked));
+
+    const auto plainFile = root.getChildFile("file area");
+    plainFile.create();
+    EXPECT_FALSE(core_detail::prepareDownloadArea(plainFile));
+}
+
+TEST_F(FilesTest, EachDownloadGetsAFreshPrivateFolder)
+{
+    const auto area = root.getChildFile("Qelmora Updates");
+    const auto first = core_detail::makeDownloadFolderIn(area, "qm-l2eq");
+    const auto second = core_detail::makeDownloadFolderIn(area, "qm-l2eq");
+
+    ASSERT_TRUE(first.isDirectory());
+    ASSERT_TRUE(second.isDirectory());
+    EXPECT_NE(first, second);
+    for (const auto& folder : {first, second})
+    {
+        EXPECT_EQ(folder.getParentDirectory(), area);
+        EXPECT_TRUE(core_detail::isDownloadFolderName(folder.getFileName(), "qm-l2eq"))
+            << folder.getFileName();
+        EXPECT_EQ(modeOf(folder), 0700);
+    }
+
+    for (const char* unsafe : {"", "../up", "a/b", ".hidden", "a b"})
+        EXPECT_EQ(core_detail::makeDownloadFolderIn(area, unsafe), juce::File()) << unsafe;
+}
+
+TEST(DownloadFolderName, MatchesOnlyThisProductsExactPattern)
+{
+    const juce::String hex = "0123456789abcdef";
+    EXPECT_TRUE(core_detail::isDownloadFolderName("qm-l2eq-" + hex, "qm-l2eq"));
+    EXPECT_FALSE(core_detail::isDownloadFolderName("qm-l2eq-" + hex.dropLastCharacters(1),
+                                                   "qm-l2eq"));
+    EXPECT_FALSE(core_detail::isDownloadFolderName("qm-l2eq-" + hex + "0", "qm-l2eq"));
+    EXPECT_FALSE(core_detail::isDownloadFolderName("qm-l2eq-" + hex.toUpperCase(), "qm-l2eq"));
+    EXPECT_FALSE(core_detail::isDownloadFolderName("qm-l2eq-x-" + hex, "qm-l2eq"));
+    EXPECT_FALSE(core_detail::isDownloadFolderName("other-" + hex, "qm-l2eq"));
+    EXPECT_FALSE(core_detail::isDownloadFolderName("qm-l2eq" + hex, "qm-l2eq"));
+    EXPECT_FALSE(core_detail::isDownloadFolderName("-" + hex, ""));
+}
+
+TEST_F(FilesTest, OldDownloadsGoWithoutFollowingLinks)
+{
+    const auto area = root.getChildFile("Qelmora Updates");
+    ASSERT_TRUE(core_detail::prepareDownloadArea(area));
+    const juce::String hex = "0123456789abcdef";
+
+    // Outside the area: must survive whatever links point at it.
+    const auto outside = root.getChildFile("outside");
+    outside.createDirectory();
+    const auto precious = outside.getChildFile("precious.txt");
+    precious.replaceWithText("keep");
+
+    const auto plain = area.getChildFile("qm-l2eq-" + hex);
+    plain.getChildFile("qm-l2eq-1.0.2.tar.gz").create();
+    const auto linkToOutside = area.getChildFile("qm-l2eq-fedcba9876543210");
+    ASSERT_TRUE(makeLink(outside, linkToOutside));
+    const auto holdsLink = area.getChildFile("qm-l2eq-00000000000000aa");
+    holdsLink.createDirectory();
+    ASSERT_TRUE(makeLink(outside, holdsLink.getChildFile("inner")));
+
+    const juce::StringArray kept{"other-" + hex, "qm-l2eq-" + hex.toUpperCase(), "qm-l2eq-x",
+                                 "qm-l2eq-" + hex + "0"};
+    for (const auto& name : kept)
+        area.getChildFile(name).createDirectory();
+    const auto fileWithTheName = area.getChildFile("qm-l2eq-00000000000000bb");
+    fileWithTheName.create();
+
+    core_detail::removeOldDownloadsIn(area, "qm-l2eq");
+
+    EXPECT_FALSE(plain.exists());
+    EXPECT_FALSE(linkToOutside.isSymbolicLink());
+    EXPECT_FALSE(holdsLink.exists());
+    EXPECT_EQ(precious.loadFileAsString(), "keep");
+    for (const auto& name : kept)
+        EXPECT_TRUE(area.getChildFile(name).isDirectory()) << name;
+    EXPECT_TRUE(fileWithTheName.existsAsFile());
+}
+
+TEST_F(FilesTest, TheAreaLivesInTheUsersCacheFolder)
+{
+    const auto cache = root.getChildFile("cache");
+    const auto home = root.getChildFile("home");
+    home.createDirectory();
+    const ScopedEnv homeEnv("HOME", home.getFullPathName().toRawUTF8());
+
+    {
+        const ScopedEnv cacheEnv("XDG_CACHE_HOME", cache.getFullPathName().toRawUTF8());
+        const auto area = downloadArea();
+        EXPECT_EQ(area, cache.getChildFile("Qelmora Updates"));
+        EXPECT_EQ(modeOf(area), 0700);
+
+        const auto folder = makeDownloadFolder("qm-l2eq");
+        EXPECT_EQ(folder.getParentDirectory(), area);
+        removeOldDownloads("qm-l2eq");
+        EXPECT_FALSE(folder.exists());
+    }
+
+    // A relative setting is not a place; the default under the home folder is.
+    const ScopedEnv relative("XDG_CACHE_HOME", "relative/cache");
+    EXPECT_EQ(downloadArea(), home.getChildFile(".cache/Qelmora Updates"));
+}
+
+//==============================================================================
+struct FileNameCase
+{
+    const char* platform;
+    const char* version;
+    const char* name;
+};
+
+class InstallerFileName : public ::testing::TestWithParam<FileNameCase>
+{
+};
+
+TEST_P(InstallerFileName, EndsInThePlatformsSuffix)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(installerFileName("qm-l2eq", *Version::parse(c.version), c.platform), c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InstallerFileName,
+                         ::testing::Values(FileNameCase{"mac-universal", "1.0.2",
+                                                        "qm-l2eq-1.0.2.pkg"},
+                                           FileNameCase{"win-x64", "1.0.2",
+                                                        "qm-l2eq-1.0.2-Setup.exe"},
+                                           FileNameCase{"linux-x64", "1.0.2",
+                                                        "qm-l2eq-1.0.2.tar.gz"},
+                                           FileNameCase{"mac-universal", "V01.2",
+                                                        "qm-l2eq-1.2.pkg"}));
+
+//==============================================================================
+TEST(StartProgram, CountsOnlyAStartThatWorked)
+{
+    EXPECT_TRUE(core_detail::startProgram({"/bin/true"}, 5000));
+    EXPECT_FALSE(core_detail::startProgram({"/bin/false"}, 5000));
+    EXPECT_FALSE(core_detail::startProgram({"/no/such/program"}, 5000));
+    EXPECT_FALSE(core_detail::startProgram({"true"}, 5000));
+    EXPECT_FALSE(core_detail::startProgram(juce::StringArray(), 5000));
+    // Still running when the wait ends: it started.
+    EXPECT_TRUE(core_detail::startProgram({"/bin/sleep", "1"}, 50));
+}
+
+#if JUCE_LINUX
+class LaunchTest : public FilesTest
+{
+protected:
+    // A stand-in for the desktop's opener that records its arguments, one a line.
+    void installOpener(int exitCode)
+    {
+        bin.createDirectory();
+        const auto opener = bin.getChildFile("xdg-open");
+        opener.replaceWithText("#!/bin/sh\nprintf '%s\\n' \"$@\" > '"
+                               + record.getFullPathName() + "'\nexit " + juce::String(exitCode)
+                               + "\n",
+                               false, false, "\n");
+        ASSERT_EQ(::chmod(opener.getFullPathName().toRawUTF8(), 0700), 0);
+    }
+
+    juce::File bin{root.getChildFile("bin")};
+    juce::File record{root.getChildFile("record")};
+    // Shell-looking characters in the folder's name must reach the opener untouched.
+    juce::File folder{root.getChildFile("dl 'a' \"b\" $HOME; x")};
+    juce::File installer{folder.getChildFile("qm-l2eq-1.0.2.tar.gz")};
+};
+
+TEST_F(LaunchTest, OpensTheFolderOfTheInstaller)
+{
+    installOpener(0);
+    folder.createDirectory();
+    installer.create();
+    const ScopedEnv path("PATH", bin.getFullPathName().toRawUTF8());
+
+    EXPECT_EQ(launchInstaller(installer), "");
+    EXPECT_EQ(record.loadFileAsString(), folder.getFullPathName() + "\n");
+}
+
+TEST_F(LaunchTest, AFailedLaunchIsReportedAsFailed)
+{
+    folder.createDirectory();
+    installer.create();
+    const auto reason = "Linux would not open the installer's folder";
+    {
+        const ScopedEnv path("PATH", bin.getFullPathName().toRawUTF8());
+        EXPECT_EQ(launchInstaller(installer), reason);
+    }
+
+    installOpener(3);
+    const ScopedEnv path("PATH", bin.getFullPathName().toRawUTF8());
+    EXPECT_EQ(launchInstaller(installer), reason);
+    EXPECT_EQ(launchInstaller(folder.getChildFile("missing.tar.gz")), reason);
+}
+#endif
+
+//==============================================================================
+TEST(BuildSettings, AreUsable)
+{
+    ASSERT_GE(sodium_init(), 0);
+    EXPECT_EQ(crypto_core_ed25519_is_valid_point(build::manifestPublicKey.data()), 1);
+    EXPECT_TRUE(urlAllowedForManifest(build::manifestAddress));
+#if JUCE_LINUX
+    EXPECT_STREQ(build::platformKey, "linux-x64");
+#endif
+}
+
+} // namespace
+} // namespace qelmora::update
