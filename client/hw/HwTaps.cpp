@@ -58,6 +58,7 @@ void Taps::tapOutput(const float* left, const float* right, int n, MeterFrame& f
     {
         frames[static_cast<size_t>(start1)] = frame;
         frameFifo.finishedWrite(1);
+        frameReset.wrote(1);
     }
 }
 
@@ -69,6 +70,7 @@ int Taps::readFrames(MeterFrame* dest, int maxFrames) noexcept
     std::copy(frames.begin() + start1, frames.begin() + start1 + size1, dest);
     std::copy(frames.begin() + start2, frames.begin() + start2 + size2, dest + size1);
     frameFifo.finishedRead(size1 + size2);
+    frameReset.read(size1 + size2);
     return size1 + size2;
 }
 
@@ -88,8 +90,7 @@ void Taps::requestReset() noexcept
 
 void Taps::discardFramesIfReset() noexcept
 {
-    if (frameReset.pending())
-        frameFifo.finishedRead(frameFifo.getNumReady());
+    frameFifo.finishedRead(frameReset.skip(frameFifo.getNumReady()));
 }
 
 } // namespace qelmora::hw

@@ -12,9 +12,9 @@
 //
 // Emptying a FIFO is the reader's business. juce::AbstractFifo::reset() moves both positions,
 // which is only safe when neither side is running; preparation may run on a host thread while
-// the editor tick reads. So the preparing side only bumps a generation counter, and the reader,
-// seeing a new generation, marks everything that is ready as read: each position keeps a single
-// thread that moves it.
+// the editor tick reads. So the preparing side only publishes how many items had been written by
+// then, and the reader skips up to that count before it next reads: each position keeps the one
+// thread that moves it, and nothing written after the reset is lost.
 
 namespace qelmora::hw
 {
@@ -40,26 +40,36 @@ struct Level
 };
 Level measure(const float* left, const float* right, int n) noexcept;
 
-// Emptying requests from the writer's side, honoured by the reader (see above).
+// Counts on both sides of one FIFO, so that an emptying asked for on the writer's side is done
+// by the reader (see above).
 class ReaderReset
 {
 public:
-    // Any thread but the reader's, never while the writer runs.
-    void request() noexcept { generation.fetch_add(1, std::memory_order_release); }
+    // Writer: n items were published.
+    void wrote(int n) noexcept { written += static_cast<std::uint64_t>(n); }
 
-    // Reader only: true once for every batch of requests since the last call.
-    bool pending() noexcept
+    // Writer's side, never while the writer runs: everything written so far is to be skipped.
+    void request() noexcept { discardBefore.store(written, std::memory_order_release); }
+
+    // Reader: how many of the ready items to skip before reading; they count as read.
+    int skip(int ready) noexcept
     {
-        const auto now = generation.load(std::memory_order_acquire);
-        if (now == seen)
-            return false;
-        seen = now;
-        return true;
+        const auto target = discardBefore.load(std::memory_order_acquire);
+        if (readCount >= target)
+            return 0;
+        const auto n = static_cast<int>(juce::jmin(target - readCount,
+                                                   static_cast<std::uint64_t>(juce::jmax(0, ready))));
+        readCount += static_cast<std::uint64_t>(n);
+        return n;
     }
 
+    // Reader: n items were read.
+    void read(int n) noexcept { readCount += static_cast<std::uint64_t>(n); }
+
 private:
-    std::atomic<std::uint32_t> generation{0};
-    std::uint32_t seen = 0;
+    std::uint64_t written = 0;   // writer's side only
+    std::uint64_t readCount = 0; // reader only
+    std::atomic<std::uint64_t> discardBefore{0};
 };
 
 template <int N>
@@ -78,6 +88,7 @@ public:
         writeMid(left, right, 0, start1, size1);
         writeMid(left, right, size1, start2, size2);
         fifo.finishedWrite(size1 + size2);
+        reset.wrote(size1 + size2);
     }
 
     // Writer (audio thread): (left - right) / 2, or zeros when right is null.
@@ -88,6 +99,7 @@ public:
         writeSide(left, right, 0, start1, size1);
         writeSide(left, right, size1, start2, size2);
         fifo.finishedWrite(size1 + size2);
+        reset.wrote(size1 + size2);
     }
 
     // Reader (editor tick): moves up to maxSamples ready samples into dest, oldest first, and
@@ -100,6 +112,7 @@ public:
         copyOut(dest, start1, size1);
         copyOut(dest + size1, start2, size2);
         fifo.finishedRead(size1 + size2);
+        reset.read(size1 + size2);
         return size1 + size2;
     }
 
@@ -110,7 +123,7 @@ public:
         return fifo.getNumReady();
     }
 
-    // Preparing side, never while the writer runs: empty the stream at the reader's next look.
+    // Preparing side, never while the writer runs: what the stream holds now is never read.
     void requestReset() noexcept { reset.request(); }
 
     juce::AbstractFifo fifo{N};
@@ -143,11 +156,7 @@ private:
             std::copy(buffer.data() + start, buffer.data() + start + size, dest);
     }
 
-    void discardIfReset() noexcept
-    {
-        if (reset.pending())
-            fifo.finishedRead(fifo.getNumReady());
-    }
+    void discardIfReset() noexcept { fifo.finishedRead(reset.skip(fifo.getNumReady())); }
 
     ReaderReset reset;
 };
@@ -170,8 +179,7 @@ public:
     int readFrames(MeterFrame* dest, int maxFrames) noexcept;
     int numFramesReady() noexcept;
 
-    // Preparing side, never while the writer runs: all four FIFOs read as empty at the reader's
-    // next look.
+    // Preparing side, never while the writer runs: what the four FIFOs hold now is never read.
     void requestReset() noexcept;
 
     juce::AbstractFifo frameFifo{frameCapacity};
