@@ -1,5 +1,6 @@
 #include "client/hw/HwProcessor.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qelmora::hw
@@ -54,10 +55,17 @@ Processor::Processor(UnitSpec spec)
     }
     bypassParam = parameterTree.getParameter(bypassId);
 
-    setLatencySamples(port->latencySamples());
+    reportLatency(port->latencySamples());
+    portLatency.store(reportedLatency.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    // Started last, so a host that builds instances off the message thread never has a watch
+    // tick see a half-built processor.
+    latencyWatch.startTimerHz(latencyWatchHz);
 }
 
-Processor::~Processor() = default;
+Processor::~Processor()
+{
+    latencyWatch.stopTimer();
+}
 
 const juce::String Processor::getName() const
 {
@@ -87,16 +95,231 @@ bool Processor::isBusesLayoutSupported(const BusesLayout& layouts) const
     return layouts.getMainInputChannelSet() == out;
 }
 
-void Processor::prepareToPlay(double sampleRate, int samplesPerBlock)
+int Processor::ringSizeFor(int latency) noexcept
 {
-    juce::ignoreUnused(sampleRate, samplesPerBlock);
+    int size = 1;
+    while (size <= juce::jmax(latency, minDryRing))
+        size *= 2;
+    return size;
 }
 
-void Processor::reset() {}
+void Processor::reportLatency(int samples)
+{
+    setLatencySamples(samples);
+    reportedLatency.store(getLatencySamples(), std::memory_order_relaxed);
+}
+
+void Processor::LatencyWatch::timerCallback()
+{
+    const auto latest = owner.portLatency.load(std::memory_order_relaxed);
+    if (latest != owner.reportedLatency.load(std::memory_order_relaxed))
+        owner.reportLatency(latest);
+}
+
+void Processor::prepareToPlay(double sampleRate, int samplesPerBlock)
+{
+    monoScratch.assign(static_cast<size_t>(juce::jmax(1, samplesPerBlock)), 0.0f);
+
+    if (lastSampleRate <= 0.0)
+    {
+        if (port->applyBeforePrepare())
+        {
+            readValues();
+            port->apply(values.data());
+        }
+        port->prepare(sampleRate, samplesPerBlock);
+    }
+    else if (sampleRate != lastSampleRate)
+    {
+        port->reconfigure(sampleRate, samplesPerBlock);
+    }
+    else
+    {
+        port->stop();
+    }
+    lastSampleRate = sampleRate;
+
+    reportLatency(port->latencySamples());
+    portLatency.exchange(reportedLatency.load(std::memory_order_relaxed), std::memory_order_relaxed);
+
+    taps.requestReset();
+
+    const auto wanted = ringSizeFor(reportedLatency.load(std::memory_order_relaxed));
+    if (wanted != ringSize)
+    {
+        dryRing.assign(static_cast<size_t>(wanted) * 2, 0.0f);
+        ringSize = wanted;
+    }
+    clearDry();
+}
+
+void Processor::reset()
+{
+    if (lastSampleRate > 0.0)
+        port->stop();
+    clearDry();
+}
 
 void Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    juce::ignoreUnused(buffer, midi);
+    runBlock(buffer, midi, false);
+}
+
+void Processor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    runBlock(buffer, midi, true);
+}
+
+void Processor::readValues() noexcept
+{
+    for (size_t i = 0; i < hostParams.size(); ++i)
+        values[static_cast<size_t>(valueSlots[i])] = hostParams[i]->getValue();
+}
+
+void Processor::runBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                         bool hostBypass) noexcept
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    midiLearn.processMidi(midi);
+
+    const auto numChannels = buffer.getNumChannels();
+    for (int ch = getTotalNumInputChannels(); ch < numChannels; ++ch)
+        if (!buffer.hasBeenCleared())
+            buffer.clear(ch, 0, buffer.getNumSamples());
+
+    const auto used = juce::jmin(getTotalNumOutputChannels(), numChannels);
+    const auto n = buffer.getNumSamples();
+    if (n <= 0 || used <= 0)
+        return;
+
+    float* left = buffer.getWritePointer(0);
+    float* right = used >= 2 ? buffer.getWritePointer(1) : nullptr;
+
+    // A host that skips preparation gets silence: the port has no state to run on yet.
+    if (lastSampleRate <= 0.0)
+    {
+        for (int ch = 0; ch < used; ++ch)
+            buffer.clear(ch, 0, n);
+        return;
+    }
+
+    MeterFrame frame;
+    frame.bypassed = hostBypass || (bypassParam != nullptr && bypassParam->getValue() >= 0.5f);
+
+    const auto in = measure(left, right, n);
+    frame.inPeak = in.peak;
+    frame.inMeanSquare = in.meanSquare;
+
+    if (taps.streamsOn.load(std::memory_order_relaxed))
+        taps.inMid.pushMid(left, right, n);
+
+    if (frame.bypassed)
+    {
+        delayDry(left, right, n);
+    }
+    else
+    {
+        keepDry(left, right, n);
+        readValues();
+        port->apply(values.data());
+        portLatency.store(port->latencySamples(), std::memory_order_relaxed);
+        processPort(left, right, n);
+        frame.gainReductionDb = port->gainReductionDb();
+        frame.thresholdDb = port->thresholdDb();
+    }
+
+    taps.tapOutput(left, right, n, frame);
+}
+
+void Processor::processPort(float* left, float* right, int n) noexcept
+{
+    if (right != nullptr)
+    {
+        port->process(left, right, n);
+        return;
+    }
+    if (unitSpec.monoDirect)
+    {
+        port->process(left, nullptr, n);
+        return;
+    }
+
+    auto* scratch = monoScratch.data();
+    const auto chunkMax = static_cast<int>(monoScratch.size());
+    for (int offset = 0; offset < n; offset += chunkMax)
+    {
+        const auto chunk = juce::jmin(chunkMax, n - offset);
+        if (unitSpec.monoSecondSilent)
+            std::fill(scratch, scratch + chunk, 0.0f);
+        else
+            std::copy(left + offset, left + offset + chunk, scratch);
+        port->process(left + offset, scratch, chunk);
+    }
+}
+
+void Processor::keepDry(const float* left, const float* right, int n) noexcept
+{
+    if (ringSize <= 0 || n <= 0)
+        return;
+
+    // Of a block longer than the ring only its last ringSize samples survive, at the positions
+    // they would have reached one by one.
+    const auto kept = juce::jmin(n, ringSize);
+    const auto skipped = n - kept;
+    const auto start = (ringWrite + skipped) & (ringSize - 1);
+    const auto first = juce::jmin(kept, ringSize - start);
+
+    const float* channels[] = {left, right};
+    for (size_t c = 0; c < 2; ++c)
+    {
+        if (channels[c] == nullptr)
+            continue;
+        const auto* src = channels[c] + skipped;
+        auto* ring = dryRing.data() + c * static_cast<size_t>(ringSize);
+        std::copy(src, src + first, ring + start);
+        std::copy(src + first, src + kept, ring);
+    }
+    ringWrite = (ringWrite + n) & (ringSize - 1);
+}
+
+void Processor::delayDry(float* left, float* right, int n) noexcept
+{
+    if (ringSize <= 0 || n <= 0)
+        return;
+
+    const auto delay = juce::jmin(reportedLatency.load(std::memory_order_relaxed), ringSize - 1);
+    if (delay <= 0)
+    {
+        keepDry(left, right, n);
+        return;
+    }
+
+    // One sample at a time: every sample is in the ring before the one delay later reads it, so
+    // a block of any length, longer than the ring too, comes out as one continuous line.
+    const auto mask = ringSize - 1;
+    float* channels[] = {left, right};
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto* samples = channels[c];
+        if (samples == nullptr)
+            continue;
+        auto* ring = dryRing.data() + c * static_cast<size_t>(ringSize);
+        auto w = ringWrite;
+        for (int i = 0; i < n; ++i)
+        {
+            ring[w] = samples[i];
+            samples[i] = ring[(w - delay) & mask];
+            w = (w + 1) & mask;
+        }
+    }
+    ringWrite = (ringWrite + n) & mask;
+}
+
+void Processor::clearDry() noexcept
+{
+    std::fill(dryRing.begin(), dryRing.end(), 0.0f);
+    ringWrite = 0;
 }
 
 const ParamSpec* Processor::paramSpec(const juce::String& id) const

@@ -43,7 +43,18 @@ public:
     void releaseResources() override {}
     void reset() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // A host that bypasses the plug-in itself gets the same latency-matched dry path.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    // Message thread or preparation: tells the host, and the dry delay follows.
+    void reportLatency(int samples);
+    // The dry ring's length per channel; 0 until the first preparation.
+    int dryRingSize() const noexcept { return ringSize; }
+
+    // Ring length for a latency: the smallest power of two strictly above max(latency, 4096).
+    static int ringSizeFor(int latency) noexcept;
 
     //==============================================================================================
     // Programs, host state and compare
@@ -78,6 +89,36 @@ private:
     std::vector<int> valueSlots;                          // index in values of each hostParams entry
     juce::RangedAudioParameter* bypassParam = nullptr;
     std::vector<float> values;
+    std::vector<float> monoScratch; // second channel of a one-channel block
+    std::vector<float> dryRing;     // ringSize samples of the left channel, then of the right
+    int ringSize = 0;
+    int ringWrite = 0;
+    double lastSampleRate = 0.0; // 0: never prepared
+    std::atomic<int> portLatency{0};     // written by the audio thread, read by the watch
+    std::atomic<int> reportedLatency{0}; // what the host holds; the dry delay follows it
+
+    static constexpr int latencyWatchHz = 10;
+    static constexpr int minDryRing = 4096; // the bypass path must cover a latency this long
+
+    void readValues() noexcept;
+    void runBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                  bool hostBypass) noexcept;
+    void processPort(float* left, float* right, int n) noexcept;
+    void keepDry(const float* left, const float* right, int n) noexcept;
+    void delayDry(float* left, float* right, int n) noexcept;
+    void clearDry() noexcept;
+
+    // Tells the host within about 100 ms when the port's latency changes.
+    class LatencyWatch : public juce::Timer
+    {
+    public:
+        explicit LatencyWatch(Processor& p) : owner(p) {}
+        void timerCallback() override;
+
+    private:
+        Processor& owner;
+    };
+    LatencyWatch latencyWatch{*this};
 
     //==============================================================================================
     // Programs, host state and compare (message thread unless said otherwise)
