@@ -55,6 +55,7 @@ Processor::Processor(UnitSpec spec)
     bypassParam = parameterTree.getParameter(bypassId);
 
     setLatencySamples(port->latencySamples());
+    initialiseState();
 }
 
 Processor::~Processor() = default;
