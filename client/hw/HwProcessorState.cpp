@@ -507,16 +507,29 @@ void Processor::setStateInformation(const void* data, int sizeInBytes)
         }
     const auto found = firstValues(*xml, paramTag, valueProperty.toString(), ids);
 
-    juce::ValueTree clean(parameterTree.state.getType());
     std::vector<float> targets;
     for (auto* p : ranged)
     {
         const auto it = found.find(p->getParameterID());
-        const float target = it != found.end() ? normalisedOf(*p, it->second) : p->getDefaultValue();
-        targets.push_back(target);
+        targets.push_back(it != found.end() ? normalisedOf(*p, it->second) : p->getDefaultValue());
+    }
+
+    // Entries keep the order the tree has now, so that saving again gives the same bytes.
+    juce::ValueTree clean(parameterTree.state.getType());
+    juce::StringArray order;
+    for (const auto& child : parameterTree.copyState())
+        if (child.hasType(paramTag))
+            order.addIfNotAlreadyThere(child.getProperty(idProperty).toString());
+    order.addArray(ids);
+    order.removeDuplicates(false);
+    for (const auto& id : order)
+    {
+        const int i = ids.indexOf(id);
+        if (i < 0)
+            continue;
         juce::ValueTree entry(paramTag);
-        entry.setProperty(idProperty, p->getParameterID(), nullptr);
-        entry.setProperty(valueProperty, p->convertFrom0to1(target), nullptr);
+        entry.setProperty(idProperty, id, nullptr);
+        entry.setProperty(valueProperty, ranged[static_cast<size_t>(i)]->convertFrom0to1(targets[static_cast<size_t>(i)]), nullptr);
         clean.appendChild(entry, nullptr);
     }
 
