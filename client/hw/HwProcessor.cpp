@@ -57,6 +57,7 @@ Processor::Processor(UnitSpec spec)
 
     reportLatency(port->latencySamples());
     portLatency.store(reportedLatency.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    initialiseState();
     // Started last, so a host that builds instances off the message thread never has a watch
     // tick see a half-built processor.
     latencyWatch.startTimerHz(latencyWatchHz);

@@ -66,6 +66,42 @@ public:
     void getStateInformation(juce::MemoryBlock& destination) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
+    // Host threads may call the program and state overrides above, so everything here that is
+    // not a parameter sits behind compareLock; parameters are never set while it is held.
+    enum class Slot
+    {
+        A = 0,
+        B = 1
+    };
+
+    void applyPreset(const Preset& preset);
+    void stepPreset(int delta);
+    juce::String presetDisplayName() const;
+    void resetToDefaults();
+    juce::String presetTag() const;
+    void applyPresetTag(const juce::String& tag);
+    juce::String getUserPresetName() const;
+    const std::vector<int>& getProgramOrder() const { return programOrder; }
+
+    // A user preset file's content, and loading one (false, nothing changed, for another unit).
+    std::unique_ptr<juce::XmlElement> userPresetXml();
+    bool loadUserPresetState(const juce::XmlElement& xml, const juce::String& name);
+
+    juce::var getViewProperty(const juce::Identifier& key, const juce::var& fallback) const;
+    void setViewProperty(const juce::Identifier& key, const juce::var& value);
+
+    Slot getCompareSlot() const;
+    void selectCompareSlot(Slot slot);
+    void copyAToB();
+    Snapshot getOtherSlot() const;
+    UndoHistory::Stacks getOtherStacks() const;
+    juce::ValueTree writeCompare() const;
+    void readCompare(const juce::ValueTree& tree);
+
+    // Longest user preset name and view property text that a host state may bring in.
+    static constexpr int maxNameLength = 1024;
+    static constexpr int maxViewTextLength = 65536;
+
     //==============================================================================================
     // Lookups
     const ParamSpec* paramSpec(const juce::String& id) const;
@@ -121,8 +157,19 @@ private:
     LatencyWatch latencyWatch{*this};
 
     //==============================================================================================
-    // Programs, host state and compare (message thread unless said otherwise)
-    int currentProgram = 0;
+    // Programs, host state and compare. compareLock guards every member below.
+    void initialiseState(); // the constructor's last step
+    void setUnitParameters(const std::vector<float>& targets, float tolerance, bool gestures);
+    std::vector<float> unitTargetsFrom(const juce::XmlElement& root) const;
+
+    juce::CriticalSection compareLock;
+    std::atomic<int> currentProgram{0};
+    juce::String userPresetName;
+    std::vector<int> programOrder;
+    Slot compareSlot = Slot::A;
+    Snapshot otherSlot;
+    UndoHistory::Stacks otherStacks;
+    juce::ValueTree viewState{"HW_VIEW"};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Processor)
 };

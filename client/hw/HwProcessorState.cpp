@@ -1,9 +1,274 @@
 #include "client/hw/HwProcessor.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+
 // Programs, the host state chunk, view properties and A/B compare.
+//
+// A host state chunk is outside input: it is unwrapped and parsed by our own guarded reader, and
+// only values that survive a strict number check reach a parameter. Host threads may call the
+// state and program overrides, so the non-parameter members sit behind compareLock; parameters
+// are always set with that lock released (see HwUndoHistory.h for why).
 
 namespace qelmora::hw
 {
+namespace
+{
+const juce::Identifier programProperty{"program"};
+const juce::Identifier userPresetProperty{"userPreset"};
+const juce::Identifier idProperty{"id"};
+const juce::Identifier valueProperty{"value"};
+const juce::String compareTag{"COMPARE"};
+const juce::String otherTag{"OTHER"};
+const juce::String slotValueTag{"P"};
+const juce::String viewTag{"HW_VIEW"};
+const juce::String paramTag{"PARAM"};
+const juce::String mappingsTag{"MIDI_MAPPINGS"};
+const juce::String mappingTag{"MAP"};
+const juce::String userTagPrefix{"user:"};
+const juce::String programTagPrefix{"program:"};
+const juce::String categorySeparator{" / "};
+
+constexpr float presetTolerance = 1.0e-7f;
+constexpr float restoreTolerance = 1.0e-6f;
+constexpr int chunkHeaderBytes = 8;
+constexpr juce::uint32 chunkMagic = 0x21324356; // the framework's binary XML wrapping
+constexpr int maxChunkBytes = 16 * 1024 * 1024; // ours are a few kilobytes
+constexpr int maxXmlDepth = 32;                 // ours nest three deep; deeper input only costs stack
+constexpr int maxNumberLength = 64;
+constexpr int maxIndexDigits = 9; // fits an int
+constexpr int maxMappings = 16 * 128;
+constexpr int maxViewProperties = 1024;
+
+// A plain decimal number and nothing else; locale-free, no "nan", "inf" or overflow.
+std::optional<double> parseNumber(const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || trimmed.length() > maxNumberLength)
+        return std::nullopt;
+    if (!trimmed.containsOnly("0123456789.-+eE"))
+        return std::nullopt;
+
+    std::string s = trimmed.toStdString();
+    const char* first = s.data();
+    const char* last = s.data() + s.size();
+    if (*first == '+')
+        ++first;
+    double v = 0.0;
+    const auto [end, error] = std::from_chars(first, last, v);
+    if (error != std::errc() || end != last || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+// The non-negative integer at the start of a text, when it fits an int.
+std::optional<int> leadingIndex(const juce::String& text)
+{
+    int digits = 0;
+    int value = 0;
+    for (auto p = text.getCharPointer(); juce::CharacterFunctions::isDigit(*p); ++p)
+    {
+        if (++digits > maxIndexDigits)
+            return std::nullopt;
+        value = value * 10 + static_cast<int>(*p - '0');
+    }
+    if (digits == 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> wholeIndex(const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (!trimmed.containsOnly("0123456789"))
+        return std::nullopt;
+    return leadingIndex(trimmed);
+}
+
+// Nesting depth of an XML text, counted conservatively (quotes, comments, CDATA and processing
+// instructions skipped), so that a deeply nested chunk is refused before a recursive parser sees it.
+bool nestsAtMost(const juce::String& text, int limit)
+{
+    int depth = 0;
+    auto p = text.getCharPointer();
+    auto skipPast = [&p](const char* terminator)
+    {
+        const auto length = static_cast<int>(std::strlen(terminator));
+        while (!p.isEmpty() && juce::CharacterFunctions::compareUpTo(p, juce::CharPointer_ASCII(terminator), length) != 0)
+            ++p;
+        for (int i = 0; i < length && !p.isEmpty(); ++i)
+            ++p;
+    };
+
+    while (!p.isEmpty())
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+        ++p;
+        if (juce::CharacterFunctions::compareUpTo(p, juce::CharPointer_ASCII("!--"), 3) == 0)
+        {
+            skipPast("-->");
+        }
+        else if (juce::CharacterFunctions::compareUpTo(p, juce::CharPointer_ASCII("![CDATA["), 8) == 0)
+        {
+            skipPast("]]>");
+        }
+        else if (*p == '?')
+        {
+            skipPast("?>");
+        }
+        else if (*p == '/')
+        {
+            --depth;
+            skipPast(">");
+        }
+        else
+        {
+            if (++depth > limit)
+                return false;
+            juce::juce_wchar quote = 0;
+            juce::juce_wchar previous = 0;
+            while (!p.isEmpty())
+            {
+                const auto c = *p;
+                ++p;
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '>')
+                {
+                    if (previous == '/')
+                        --depth;
+                    break;
+                }
+                previous = c;
+            }
+        }
+    }
+    return true;
+}
+
+// The framework's binary XML wrapping, read without trusting the bytes: invalid UTF-8, foreign
+// encodings and deep nesting are refused here rather than asserted on inside the parser.
+std::unique_ptr<juce::XmlElement> readChunk(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= chunkHeaderBytes || sizeInBytes > maxChunkBytes)
+        return nullptr;
+    if (juce::ByteOrder::littleEndianInt(data) != chunkMagic)
+        return nullptr;
+    const auto declared = static_cast<int>(
+        juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
+    if (declared <= 0)
+        return nullptr;
+
+    const auto* bytes = static_cast<const char*>(data) + chunkHeaderBytes;
+    const int length = juce::jmin(sizeInBytes - chunkHeaderBytes, declared);
+    if (!juce::CharPointer_UTF8::isValidString(bytes, length))
+        return nullptr;
+
+    auto text = juce::String(juce::CharPointer_UTF8(bytes), juce::CharPointer_UTF8(bytes + length));
+    const auto body = text.trimStart();
+    if (body.startsWith("<?xml"))
+    {
+        const int end = body.indexOf("?>");
+        if (end < 0)
+            return nullptr;
+        text = body.substring(end + 2);
+    }
+    if (!nestsAtMost(text, maxXmlDepth))
+        return nullptr;
+
+    juce::XmlDocument document(text);
+    return document.getDocumentElement();
+}
+
+// The first usable value of each wanted id among children of one tag; later duplicates and
+// unreadable values are ignored.
+std::map<juce::String, double> firstValues(const juce::XmlElement& root, const juce::String& tag,
+                                           const juce::String& valueName,
+                                           const juce::StringArray& wanted)
+{
+    std::map<juce::String, double> found;
+    for (auto* child : root.getChildWithTagNameIterator(tag))
+    {
+        const auto id = child->getStringAttribute(idProperty);
+        if (found.count(id) != 0 || !wanted.contains(id) || !child->hasAttribute(valueName))
+            continue;
+        if (const auto v = parseNumber(child->getStringAttribute(valueName)))
+            found.emplace(id, *v);
+        if (found.size() == static_cast<size_t>(wanted.size()))
+            break;
+    }
+    return found;
+}
+
+float normalisedOf(const juce::RangedAudioParameter& p, double plain)
+{
+    const auto& range = p.getNormalisableRange();
+    const double lo = juce::jmin(range.start, range.end);
+    const double hi = juce::jmax(range.start, range.end);
+    const float n = p.convertTo0to1(static_cast<float>(juce::jlimit(lo, hi, plain)));
+    return std::isfinite(n) ? juce::jlimit(0.0f, 1.0f, n) : p.getDefaultValue();
+}
+
+juce::String categoryOf(const juce::String& name)
+{
+    const int at = name.indexOf(categorySeparator);
+    return at < 0 ? juce::String() : name.substring(0, at);
+}
+
+juce::String validTag(const juce::String& tag)
+{
+    if (tag.length() > Processor::maxNameLength + userTagPrefix.length())
+        return {};
+    return tag.startsWith(userTagPrefix) || tag.startsWith(programTagPrefix) ? tag : juce::String();
+}
+
+bool onMessageThread()
+{
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
+} // namespace
+
+void Processor::initialiseState()
+{
+    std::vector<juce::String> categories;
+    std::map<juce::String, std::vector<int>> byCategory;
+    for (size_t i = 0; i < unitSpec.presets.size(); ++i)
+    {
+        const auto category = categoryOf(unitSpec.presets[i].name);
+        if (category.isEmpty())
+        {
+            programOrder.push_back(static_cast<int>(i));
+            continue;
+        }
+        if (byCategory.count(category) == 0)
+            categories.push_back(category);
+        byCategory[category].push_back(static_cast<int>(i));
+    }
+    for (const auto& category : categories)
+        for (int index : byCategory[category])
+            programOrder.push_back(index);
+
+    undoHistory.useLock(compareLock);
+    undoHistory.getTag = [this] { return presetTag(); };
+    undoHistory.setTag = [this](const juce::String& tag) { applyPresetTag(tag); };
+}
+
+//==================================================================================================
+// Programs
 
 int Processor::getNumPrograms()
 {
@@ -12,12 +277,28 @@ int Processor::getNumPrograms()
 
 int Processor::getCurrentProgram()
 {
-    return currentProgram;
+    return currentProgram.load();
 }
 
 void Processor::setCurrentProgram(int index)
 {
-    juce::ignoreUnused(index);
+    if (index < 0 || index >= static_cast<int>(unitSpec.presets.size()))
+        return;
+
+    // A host thread's program change is no undo step; its gestures are ignored by the history.
+    const bool user = onMessageThread();
+    if (user)
+        undoHistory.checkpoint();
+
+    std::optional<UndoHistory::ScopedSuspend> suspend;
+    if (user)
+        suspend.emplace(undoHistory);
+    {
+        const juce::ScopedLock sl(compareLock);
+        currentProgram = index;
+        userPresetName.clear();
+    }
+    applyPreset(unitSpec.presets[static_cast<size_t>(index)]);
 }
 
 const juce::String Processor::getProgramName(int index)
@@ -28,14 +309,456 @@ const juce::String Processor::getProgramName(int index)
     return "Init";
 }
 
+void Processor::setUnitParameters(const std::vector<float>& targets, float tolerance, bool gestures)
+{
+    for (size_t i = 0; i < hostParams.size() && i < targets.size(); ++i)
+    {
+        auto* p = hostParams[i];
+        const float target = targets[i];
+        if (!std::isfinite(target) || std::abs(p->getValue() - target) <= tolerance)
+            continue;
+        if (gestures)
+            p->beginChangeGesture();
+        p->setValueNotifyingHost(target);
+        if (gestures)
+            p->endChangeGesture();
+    }
+}
+
+void Processor::applyPreset(const Preset& preset)
+{
+    std::vector<float> targets;
+    targets.reserve(hostParams.size());
+    for (auto* p : hostParams)
+    {
+        float target = p->getDefaultValue();
+        for (const auto& [id, plain] : preset.values)
+            if (id == p->getParameterID() && std::isfinite(plain))
+                target = normalisedOf(*p, plain);
+        targets.push_back(target);
+    }
+    setUnitParameters(targets, presetTolerance, true);
+}
+
+void Processor::stepPreset(int delta)
+{
+    if (delta == 0 || programOrder.empty())
+        return;
+
+    const int n = static_cast<int>(programOrder.size());
+    const auto at = std::find(programOrder.begin(), programOrder.end(), currentProgram.load());
+    int position = 0;
+    if (getUserPresetName().isNotEmpty() || at == programOrder.end())
+    {
+        position = delta > 0 ? 0 : n - 1;
+    }
+    else
+    {
+        const auto p = static_cast<long long>(at - programOrder.begin());
+        position = static_cast<int>(((p + delta) % n + n) % n);
+    }
+    setCurrentProgram(programOrder[static_cast<size_t>(position)]);
+}
+
+juce::String Processor::presetDisplayName() const
+{
+    const juce::ScopedLock sl(compareLock);
+    if (userPresetName.isNotEmpty())
+        return userPresetName;
+    const int program = currentProgram.load();
+    if (program >= 0 && program < static_cast<int>(unitSpec.presets.size()))
+    {
+        const auto& name = unitSpec.presets[static_cast<size_t>(program)].name;
+        const int at = name.lastIndexOf(categorySeparator);
+        return at < 0 ? name : name.substring(at + categorySeparator.length());
+    }
+    return "Init";
+}
+
+void Processor::resetToDefaults()
+{
+    undoHistory.checkpoint();
+    const UndoHistory::ScopedSuspend suspend(undoHistory);
+    {
+        const juce::ScopedLock sl(compareLock);
+        currentProgram = 0;
+        userPresetName.clear();
+    }
+    applyPreset(Preset{"Init", {}});
+}
+
+juce::String Processor::presetTag() const
+{
+    const juce::ScopedLock sl(compareLock);
+    if (userPresetName.isNotEmpty())
+        return userTagPrefix + userPresetName;
+    return programTagPrefix + juce::String(currentProgram.load());
+}
+
+void Processor::applyPresetTag(const juce::String& tag)
+{
+    const juce::ScopedLock sl(compareLock);
+    if (tag.startsWith(userTagPrefix))
+    {
+        userPresetName = tag.substring(userTagPrefix.length()).substring(0, maxNameLength);
+    }
+    else if (tag.startsWith(programTagPrefix))
+    {
+        userPresetName.clear();
+        const int v = leadingIndex(tag.substring(programTagPrefix.length())).value_or(0);
+        currentProgram = v < static_cast<int>(unitSpec.presets.size()) ? v : 0;
+    }
+}
+
+juce::String Processor::getUserPresetName() const
+{
+    const juce::ScopedLock sl(compareLock);
+    return userPresetName;
+}
+
+//==================================================================================================
+// User presets
+
+std::unique_ptr<juce::XmlElement> Processor::userPresetXml()
+{
+    auto state = parameterTree.copyState();
+    state.setProperty(programProperty, currentProgram.load(), nullptr);
+    state.removeChild(state.getChildWithName(mappingsTag), nullptr);
+    return state.createXml();
+}
+
+std::vector<float> Processor::unitTargetsFrom(const juce::XmlElement& root) const
+{
+    juce::StringArray ids;
+    for (auto* p : hostParams)
+        ids.add(p->getParameterID());
+    const auto found = firstValues(root, paramTag, valueProperty.toString(), ids);
+
+    std::vector<float> targets;
+    for (auto* p : hostParams)
+    {
+        const auto it = found.find(p->getParameterID());
+        targets.push_back(it != found.end() ? normalisedOf(*p, it->second) : p->getDefaultValue());
+    }
+    return targets;
+}
+
+bool Processor::loadUserPresetState(const juce::XmlElement& xml, const juce::String& name)
+{
+    if (!xml.hasTagName(parameterTree.state.getType().toString()))
+        return false;
+
+    const auto targets = unitTargetsFrom(xml);
+    const bool user = onMessageThread();
+    if (user)
+        undoHistory.checkpoint();
+    {
+        std::optional<UndoHistory::ScopedSuspend> suspend;
+        if (user)
+            suspend.emplace(undoHistory);
+        setUnitParameters(targets, presetTolerance, true);
+    }
+
+    const int program = wholeIndex(xml.getStringAttribute(programProperty)).value_or(0);
+    const juce::ScopedLock sl(compareLock);
+    currentProgram = program < static_cast<int>(unitSpec.presets.size()) ? program : 0;
+    userPresetName = name.substring(0, maxNameLength);
+    return true;
+}
+
+//==================================================================================================
+// Host state
+
 void Processor::getStateInformation(juce::MemoryBlock& destination)
 {
-    juce::ignoreUnused(destination);
+    auto state = parameterTree.copyState();
+    {
+        const juce::ScopedLock sl(compareLock);
+        state.setProperty(programProperty, currentProgram.load(), nullptr);
+        if (userPresetName.isNotEmpty())
+            state.setProperty(userPresetProperty, userPresetName, nullptr);
+        state.appendChild(writeCompare(), nullptr);
+        state.appendChild(viewState.createCopy(), nullptr);
+    }
+    if (auto xml = state.createXml())
+        copyXmlToBinary(*xml, destination);
 }
 
 void Processor::setStateInformation(const void* data, int sizeInBytes)
 {
-    juce::ignoreUnused(data, sizeInBytes);
+    const auto xml = readChunk(data, sizeInBytes);
+    if (xml == nullptr || !xml->hasTagName(parameterTree.state.getType().toString()))
+        return;
+
+    const int program = wholeIndex(xml->getStringAttribute(programProperty)).value_or(0);
+    auto user = xml->getStringAttribute(userPresetProperty);
+    if (user.length() > maxNameLength)
+        user.clear();
+
+    // A clean tree: one entry per host parameter (a missing or unreadable one takes its default,
+    // so a restore never depends on what was there before) and the readable MIDI mappings.
+    std::vector<juce::RangedAudioParameter*> ranged;
+    juce::StringArray ids;
+    for (auto* p : getParameters())
+        if (auto* r = dynamic_cast<juce::RangedAudioParameter*>(p))
+        {
+            ranged.push_back(r);
+            ids.add(r->getParameterID());
+        }
+    const auto found = firstValues(*xml, paramTag, valueProperty.toString(), ids);
+
+    std::vector<float> targets;
+    for (auto* p : ranged)
+    {
+        const auto it = found.find(p->getParameterID());
+        targets.push_back(it != found.end() ? normalisedOf(*p, it->second) : p->getDefaultValue());
+    }
+
+    // Entries keep the order the tree has now, so that saving again gives the same bytes.
+    juce::ValueTree clean(parameterTree.state.getType());
+    juce::StringArray order;
+    for (const auto& child : parameterTree.copyState())
+        if (child.hasType(paramTag))
+            order.addIfNotAlreadyThere(child.getProperty(idProperty).toString());
+    order.addArray(ids);
+    order.removeDuplicates(false);
+    for (const auto& id : order)
+    {
+        const int i = ids.indexOf(id);
+        if (i < 0)
+            continue;
+        juce::ValueTree entry(paramTag);
+        entry.setProperty(idProperty, id, nullptr);
+        entry.setProperty(valueProperty, ranged[static_cast<size_t>(i)]->convertFrom0to1(targets[static_cast<size_t>(i)]), nullptr);
+        clean.appendChild(entry, nullptr);
+    }
+
+    if (auto* mappings = xml->getChildByName(mappingsTag))
+    {
+        juce::ValueTree kept(mappingsTag);
+        for (auto* map : mappings->getChildWithTagNameIterator(mappingTag))
+        {
+            const auto cc = wholeIndex(map->getStringAttribute("cc"));
+            const auto ch = wholeIndex(map->getStringAttribute("ch"));
+            const auto param = map->getStringAttribute("param");
+            if (!cc || !ch || !ids.contains(param))
+                continue;
+            juce::ValueTree entry(mappingTag);
+            entry.setProperty("cc", *cc, nullptr);
+            entry.setProperty("ch", *ch, nullptr);
+            entry.setProperty("param", param, nullptr);
+            kept.appendChild(entry, nullptr);
+            if (kept.getNumChildren() >= maxMappings)
+                break;
+        }
+        clean.appendChild(kept, nullptr);
+    }
+
+    juce::ValueTree view(viewTag);
+    if (auto* saved = xml->getChildByName(viewTag))
+    {
+        for (int i = 0; i < saved->getNumAttributes() && view.getNumProperties() < maxViewProperties; ++i)
+        {
+            const auto& text = saved->getAttributeValue(i);
+            if (text.length() <= maxViewTextLength)
+                view.setProperty(saved->getAttributeName(i), text, nullptr);
+        }
+    }
+
+    juce::ValueTree compare;
+    if (auto* saved = xml->getChildByName(compareTag))
+        compare = juce::ValueTree::fromXml(*saved);
+
+    parameterTree.replaceState(clean);
+    {
+        const juce::ScopedLock sl(compareLock);
+        currentProgram = program < static_cast<int>(unitSpec.presets.size()) ? program : 0;
+        userPresetName = user;
+    }
+
+    for (size_t i = 0; i < ranged.size(); ++i)
+        if (std::abs(ranged[i]->getValue() - targets[i]) > restoreTolerance)
+            ranged[i]->setValueNotifyingHost(targets[i]);
+
+    {
+        const juce::ScopedLock sl(compareLock);
+        viewState = view;
+    }
+    midiLearn.restoreFromState();
+    readCompare(compare);
+
+    const juce::ScopedLock sl(compareLock);
+    undoHistory.clear();
+    otherStacks = UndoHistory::Stacks();
+}
+
+//==================================================================================================
+// View properties
+
+juce::var Processor::getViewProperty(const juce::Identifier& key, const juce::var& fallback) const
+{
+    const juce::ScopedLock sl(compareLock);
+    return viewState.getProperty(key, fallback);
+}
+
+void Processor::setViewProperty(const juce::Identifier& key, const juce::var& value)
+{
+    {
+        const juce::ScopedLock sl(compareLock);
+        if (viewState.hasProperty(key) && viewState.getProperty(key) == value)
+            return;
+        viewState.setProperty(key, value, nullptr);
+    }
+    updateHostDisplay(ChangeDetails().withNonParameterStateChanged(true));
+}
+
+//==================================================================================================
+// A/B compare
+
+Processor::Slot Processor::getCompareSlot() const
+{
+    const juce::ScopedLock sl(compareLock);
+    return compareSlot;
+}
+
+Snapshot Processor::getOtherSlot() const
+{
+    const juce::ScopedLock sl(compareLock);
+    return otherSlot;
+}
+
+UndoHistory::Stacks Processor::getOtherStacks() const
+{
+    const juce::ScopedLock sl(compareLock);
+    return otherStacks;
+}
+
+void Processor::selectCompareSlot(Slot slot)
+{
+    Snapshot target;
+    {
+        const juce::ScopedLock sl(compareLock);
+        if (slot == compareSlot)
+            return;
+        const auto now = undoHistory.capture();
+        target = otherSlot.values.empty() ? now : otherSlot;
+        otherSlot = now;
+        compareSlot = slot;
+
+        // Bypass is not part of compare: it stays as it is now.
+        const int b = bypassIndex();
+        if (b >= 0 && static_cast<size_t>(b) < target.values.size()
+            && static_cast<size_t>(b) < now.values.size())
+            target.values[static_cast<size_t>(b)] = now.values[static_cast<size_t>(b)];
+
+        undoHistory.exchangeStacks(otherStacks);
+    }
+
+    const UndoHistory::ScopedSuspend suspend(undoHistory);
+    undoHistory.apply(target);
+}
+
+void Processor::copyAToB()
+{
+    const auto now = undoHistory.capture();
+    Snapshot a;
+    {
+        const juce::ScopedLock sl(compareLock);
+        if (compareSlot == Slot::A)
+        {
+            const auto oldB = otherSlot;
+            otherSlot = now;
+            if (!oldB.values.empty() && oldB != now)
+            {
+                otherStacks.undo.push_back(oldB);
+                if (static_cast<int>(otherStacks.undo.size()) > undoHistory.getLimit())
+                    otherStacks.undo.erase(otherStacks.undo.begin());
+            }
+            otherStacks.redo.clear();
+            otherStacks.last = now;
+            return;
+        }
+        a = otherSlot;
+    }
+
+    if (a.values.empty() || a == now)
+        return;
+    const int b = bypassIndex();
+    if (b >= 0 && static_cast<size_t>(b) < a.values.size() && static_cast<size_t>(b) < now.values.size())
+        a.values[static_cast<size_t>(b)] = now.values[static_cast<size_t>(b)];
+    undoHistory.checkpoint();
+    const UndoHistory::ScopedSuspend suspend(undoHistory);
+    undoHistory.apply(a);
+}
+
+juce::ValueTree Processor::writeCompare() const
+{
+    const juce::ScopedLock sl(compareLock);
+    juce::ValueTree tree(compareTag);
+    tree.setProperty("active", compareSlot == Slot::B ? "B" : "A", nullptr);
+    if (!otherSlot.values.empty())
+    {
+        juce::ValueTree other(otherTag);
+        other.setProperty("preset", otherSlot.tag, nullptr);
+        const auto& all = getParameters();
+        const int count = juce::jmin(all.size(), static_cast<int>(otherSlot.values.size()));
+        for (int i = 0; i < count; ++i)
+        {
+            const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*>(all[i]);
+            if (withId == nullptr || withId->paramID.isEmpty())
+                continue;
+            juce::ValueTree entry(slotValueTag);
+            entry.setProperty(idProperty, withId->paramID, nullptr);
+            entry.setProperty("v", otherSlot.values[static_cast<size_t>(i)], nullptr);
+            other.appendChild(entry, nullptr);
+        }
+        tree.appendChild(other, nullptr);
+    }
+    return tree;
+}
+
+void Processor::readCompare(const juce::ValueTree& tree)
+{
+    Snapshot other;
+    const auto otherTree = tree.isValid() ? tree.getChildWithName(otherTag) : juce::ValueTree();
+    if (otherTree.isValid())
+    {
+        other.tag = validTag(otherTree.getProperty("preset").toString());
+        const auto& all = getParameters();
+        juce::StringArray ids;
+        for (auto* p : all)
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(p))
+                ids.add(withId->paramID);
+
+        std::map<juce::String, double> found;
+        for (const auto& child : otherTree)
+        {
+            if (!child.hasType(slotValueTag))
+                continue;
+            const auto id = child.getProperty(idProperty).toString();
+            if (found.count(id) != 0 || !ids.contains(id) || !child.hasProperty("v"))
+                continue;
+            if (const auto v = parseNumber(child.getProperty("v").toString()))
+                found.emplace(id, *v);
+        }
+
+        for (auto* p : all)
+        {
+            float value = p->getDefaultValue();
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(p))
+            {
+                const auto it = found.find(withId->paramID);
+                if (it != found.end())
+                    value = static_cast<float>(juce::jlimit(0.0, 1.0, it->second));
+            }
+            other.values.push_back(value);
+        }
+    }
+
+    const auto active = tree.isValid() ? tree.getProperty("active").toString() : juce::String();
+    const juce::ScopedLock sl(compareLock);
+    otherSlot = std::move(other);
+    compareSlot = active == "B" ? Slot::B : Slot::A;
 }
 
 } // namespace qelmora::hw

@@ -1,0 +1,183 @@
+#include "client/hw/HwUndoHistory.h"
+
+#include <cmath>
+
+namespace qelmora::hw
+{
+
+bool Snapshot::operator==(const Snapshot& other) const
+{
+    if (values.size() != other.values.size() || tag != other.tag)
+        return false;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (!(values[i] == other.values[i]))
+            return false;
+    return true;
+}
+
+UndoHistory::UndoHistory(juce::AudioProcessor& processor, int limitIn)
+    : parameters(processor.getParameters()), limit(juce::jmax(1, limitIn))
+{
+    for (auto* p : parameters)
+        p->addListener(this);
+}
+
+UndoHistory::~UndoHistory()
+{
+    for (auto* p : parameters)
+        p->removeListener(this);
+}
+
+Snapshot UndoHistory::capture() const
+{
+    Snapshot s;
+    s.values.reserve(static_cast<size_t>(parameters.size()));
+    for (auto* p : parameters)
+        s.values.push_back(p->getValue());
+    if (getTag)
+        s.tag = getTag();
+    return s;
+}
+
+void UndoHistory::checkpoint()
+{
+    const juce::ScopedLock sl(*lock);
+    dropStaleFutureLocked();
+    auto now = capture();
+    if (stacks.undo.empty() || stacks.undo.back() != now)
+    {
+        stacks.undo.push_back(now);
+        if (static_cast<int>(stacks.undo.size()) > limit)
+            stacks.undo.erase(stacks.undo.begin());
+    }
+    stacks.last = std::move(now);
+}
+
+void UndoHistory::undo()
+{
+    Snapshot target;
+    {
+        const juce::ScopedLock sl(*lock);
+        dropStaleFutureLocked();
+        auto now = capture();
+        const int i = firstDifferentLocked(now);
+        if (i < 0)
+            return;
+        stacks.redo.push_back(std::move(now));
+        target = stacks.undo[static_cast<size_t>(i)];
+        stacks.undo.resize(static_cast<size_t>(i));
+    }
+
+    apply(target);
+
+    const juce::ScopedLock sl(*lock);
+    stacks.last = capture();
+}
+
+void UndoHistory::redo()
+{
+    Snapshot target;
+    {
+        const juce::ScopedLock sl(*lock);
+        dropStaleFutureLocked();
+        if (stacks.redo.empty())
+            return;
+        stacks.undo.push_back(capture());
+        target = std::move(stacks.redo.back());
+        stacks.redo.pop_back();
+    }
+
+    apply(target);
+
+    const juce::ScopedLock sl(*lock);
+    stacks.last = capture();
+}
+
+int UndoHistory::firstDifferentFromNow() const
+{
+    const juce::ScopedLock sl(*lock);
+    return firstDifferentLocked(capture());
+}
+
+int UndoHistory::firstDifferentLocked(const Snapshot& now) const
+{
+    for (int i = static_cast<int>(stacks.undo.size()); --i >= 0;)
+        if (stacks.undo[static_cast<size_t>(i)] != now)
+            return i;
+    return -1;
+}
+
+void UndoHistory::dropStaleFuture()
+{
+    const juce::ScopedLock sl(*lock);
+    dropStaleFutureLocked();
+}
+
+void UndoHistory::dropStaleFutureLocked()
+{
+    if (!stacks.redo.empty() && capture() != stacks.last)
+        stacks.redo.clear();
+}
+
+bool UndoHistory::canRedo() const
+{
+    const juce::ScopedLock sl(*lock);
+    return !stacks.redo.empty() && capture() == stacks.last;
+}
+
+void UndoHistory::apply(const Snapshot& snapshot)
+{
+    struct Restore
+    {
+        std::atomic<bool>& flag;
+        bool saved;
+        ~Restore() { flag = saved; }
+    } restore{applying, applying.exchange(true)};
+
+    const auto count = juce::jmin(static_cast<size_t>(parameters.size()), snapshot.values.size());
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto* p = parameters[static_cast<int>(i)];
+        const float raw = snapshot.values[i];
+        if (!std::isfinite(raw))
+            continue; // never hand a parameter a value it cannot hold
+        const float value = juce::jlimit(0.0f, 1.0f, raw);
+        if (p->getValue() != value)
+        {
+            p->beginChangeGesture();
+            p->setValueNotifyingHost(value);
+            p->endChangeGesture();
+        }
+    }
+
+    if (setTag)
+        setTag(snapshot.tag);
+}
+
+void UndoHistory::clear()
+{
+    const juce::ScopedLock sl(*lock);
+    stacks = Stacks();
+}
+
+void UndoHistory::exchangeStacks(Stacks& other)
+{
+    const juce::ScopedLock sl(*lock);
+    std::swap(stacks, other);
+}
+
+UndoHistory::Stacks UndoHistory::copyStacks() const
+{
+    const juce::ScopedLock sl(*lock);
+    return stacks;
+}
+
+void UndoHistory::parameterGestureChanged(int, bool gestureIsStarting)
+{
+    // Gestures begun on host threads are not the user's and are not recorded.
+    if (gestureIsStarting && juce::MessageManager::existsAndIsCurrentThread() && !applying
+        && suspendCount.load() == 0)
+        checkpoint();
+}
+
+} // namespace qelmora::hw
