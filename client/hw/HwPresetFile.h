@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include "client/hw/HwUnitSpec.h"
+
+#include <memory>
+
+namespace qelmora::hw
+{
+
+class Processor;
+
+// User preset files: the unit's settings as UTF-8 XML in the unit's own extension. Every failure
+// is a sentence for the user naming the file; nothing throws. A file is outside input: it is
+// size-checked before it is read, parsed from the text read (nothing is resolved relative to
+// it), and the processor changes only after the whole file has passed.
+//
+// Message thread only.
+class PresetFile final
+{
+public:
+    struct Outcome
+    {
+        bool ok = false;
+        juce::String message; // empty on success
+        juce::File file;      // the file meant; for save, the name after the extension rule
+    };
+
+    static constexpr juce::int64 maxBytes = 1048576;
+    static constexpr int format = 1;
+
+    PresetFile() = delete;
+
+    // <documents>/Qelmora/<model>/Presets
+    static juce::File defaultFolder(const ProductInfo& info);
+    // The same, created with its parents when missing; a failure to create is ignored.
+    static juce::File ensureDefaultFolder(const ProductInfo& info);
+
+    // The file a save goes to: the chosen one with the unit's extension in place of a short
+    // alphanumeric one, or appended.
+    static juce::File withExtension(const ProductInfo& info, const juce::File& file);
+    static juce::String suggestedFileName(const juce::String& presetName);
+
+    // Refuses to replace an existing file other than the one chosen: the chooser only asked
+    // about the name the user typed.
+    static Outcome save(Processor& processor, const juce::File& file);
+
+    static Outcome check(const ProductInfo& info, const juce::String& expectedTag,
+                         const juce::File& file, std::unique_ptr<juce::XmlElement>* parsed);
+
+    static Outcome load(Processor& processor, const juce::File& file);
+};
+
+} // namespace qelmora::hw
