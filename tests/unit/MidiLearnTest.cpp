@@ -408,11 +408,14 @@ TEST(MidiLearnThreads, RestoreOffTheMessageThreadLandsOnIt)
 
     for (int i = 0; i < 100 && learn.getMappings().empty(); ++i)
         pumpMessages(10);
-    learn.armFor("lfBell");
-    for (int i = 0; i < 100 && learn.getState() != State::learned; ++i)
-        pumpMessages(10);
     stop = true;
     audio.join();
+    // Armed only after the audio thread stops: with it running, the mapped controller could be
+    // the one captured, which would move that mapping instead of adding one.
+    learn.armFor("lfBell");
+    learn.processMidi(controllers({{1, 1, 1}}));
+    for (int i = 0; i < 100 && learn.getState() != State::learned; ++i)
+        pumpMessages(10);
 
     EXPECT_EQ(offThreadCalls.load(), 0);
     EXPECT_EQ(learn.getState(), State::learned);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <map>
+#include <string>
 
 namespace
 {
@@ -300,13 +301,14 @@ TEST_P(CheckSentence, FirstFailingCheckGivesItsSentence)
 
 juce::String nested(int depth)
 {
-    juce::String open, close;
+    // std::string grows geometrically; appending to a juce::String is quadratic here.
+    std::string open, close;
     for (int i = 0; i < depth; ++i)
     {
-        open << "<a>";
-        close << "</a>";
+        open += "<a>";
+        close += "</a>";
     }
-    return preset(validBody + open + close);
+    return preset(validBody + juce::String(open + close));
 }
 
 constexpr const char* damaged = "is damaged or incomplete";

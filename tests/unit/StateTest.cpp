@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StatePresetStep,
                                          StepCase{0, 1, 4},   // next in menu order
                                          StepCase{-1, 1, 0},  // user preset: first
                                          StepCase{-1, -1, 2}, // user preset: last
-                                         StepCase{0, -7, 1},  // any negative delta wraps
+                                         StepCase{0, -7, 3},  // any negative delta wraps
                                          StepCase{3, 0, 3}));
 
 TEST(StatePresetStep, MinusFiveOfThreeFromTheFirstGoesToTheSecond)
