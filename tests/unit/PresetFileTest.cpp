@@ -518,9 +518,14 @@ TEST_F(PresetFolder, MutatedFilesNeverCrashOrHalfLoad)
                 bytes.removeSection(static_cast<size_t>(at), static_cast<size_t>(random.nextInt(16)));
                 break;
             case 2:
-                bytes.insert(data + random.nextInt(juce::jmax(1, size)), static_cast<size_t>(random.nextInt(8)),
-                             static_cast<size_t>(at));
+            {
+                // Copied out first: inserting from the block itself would read freed memory.
+                const int from = random.nextInt(juce::jmax(1, size));
+                const int length = juce::jmin(random.nextInt(8), size - from);
+                const juce::MemoryBlock piece(data + from, static_cast<size_t>(juce::jmax(0, length)));
+                bytes.insert(piece.getData(), piece.getSize(), static_cast<size_t>(at));
                 break;
+            }
             default:
                 bytes.setSize(static_cast<size_t>(at));
                 break;
