@@ -36,12 +36,10 @@ for fuzzer in build/asan/tests/Fuzz*; do
         -artifact_prefix="build/asan/$name-" "$work" "${seeds[@]}"
 done
 
-if [ -n "$(ls tests/unit/*Thread*Test.cpp 2>/dev/null)" ]; then
-    echo "== Thread sanitizer"
-    cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
-        -DCMAKE_CXX_COMPILER=clang++ -DQM_SANITIZERS=thread "${launcher[@]}"
-    cmake --build build/tsan --parallel "$jobs" --target qm_tests
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-        ./build/tsan/tests/qm_tests --gtest_filter='*Thread*'
-fi
+echo "== Thread sanitizer"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DQM_SANITIZERS=thread "${launcher[@]}"
+cmake --build build/tsan --parallel "$jobs" --target qm_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ./build/tsan/tests/qm_tests --gtest_filter='*Thread*'
 echo "All tests passed."
