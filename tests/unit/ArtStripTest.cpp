@@ -256,4 +256,49 @@ INSTANTIATE_TEST_SUITE_P(EveryKnob, KnobCap,
                          testing::Values("hf_gain", "hf_freq", "hmf_gain", "hmf_freq", "hmf_q", "lmf_gain",
                                          "lmf_freq", "lmf_q", "lf_freq", "lf_gain"));
 
+// "in" and "out" must be told apart at a glance: across the whole middle of the cap the two
+// frames differ in colour or brightness, not only along a thin edge.
+class SwitchStates : public testing::TestWithParam<const char*>
+{
+};
+
+float colourDistance(juce::Colour a, juce::Colour b)
+{
+    const auto premultiplied = [](juce::Colour c, float (juce::Colour::*channel)() const) {
+        return (c.*channel)() * c.getFloatAlpha();
+    };
+    const auto dr = premultiplied(a, &juce::Colour::getFloatRed) - premultiplied(b, &juce::Colour::getFloatRed);
+    const auto dg = premultiplied(a, &juce::Colour::getFloatGreen) - premultiplied(b, &juce::Colour::getFloatGreen);
+    const auto db = premultiplied(a, &juce::Colour::getFloatBlue) - premultiplied(b, &juce::Colour::getFloatBlue);
+    return std::sqrt(dr * dr + dg * dg + db * db);
+}
+
+TEST_P(SwitchStates, InAndOutAreToldApartAtAGlance)
+{
+    const auto root = layout();
+    const auto control = controlById(root, GetParam());
+    ASSERT_TRUE(control.isObject());
+    const auto strip = stripOf(root, control);
+    const auto image = imageFor(strip.getProperty("image", {}).toString());
+    ASSERT_TRUE(image.isValid());
+    const auto* states = control.getProperty("states", {}).getArray();
+    ASSERT_NE(states, nullptr);
+    ASSERT_EQ(states->size(), 2);
+    EXPECT_EQ((*states)[0].toString(), "out");
+    EXPECT_EQ((*states)[1].toString(), "in");
+
+    const auto width = image.getWidth(), height = image.getHeight() / 2;
+    int middle = 0, differing = 0;
+    for (int y = height / 3; y < 2 * height / 3; ++y)
+        for (int x = width / 3; x < 2 * width / 3; ++x)
+        {
+            ++middle;
+            if (colourDistance(image.getPixelAt(x, y), image.getPixelAt(x, height + y)) > 0.25f)
+                ++differing;
+        }
+    EXPECT_GT(differing, 9 * middle / 10) << differing << " of " << middle;
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySwitch, SwitchStates, testing::Values("hf_bell", "lf_bell", "eq_in"));
+
 } // namespace
