@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace
 {
 using namespace arttest;
@@ -136,6 +140,40 @@ TEST(ArtLayout, BadgesCoverTheirZonesAndAvoidEveryControl)
                                                                        2.0f * reach, 2.0f * reach);
             EXPECT_FALSE(area.intersects(rect)) << id << " and " << c.getProperty("id", {}).toString();
         }
+    }
+}
+
+// The badges are drawn over the brand zones and the switch strips over their boxes: a legend or
+// scale printed there would show through a badge's gaps or peek out beside a strip.
+TEST(ArtLayout, BrandZonesAndSwitchBoxesAreBarePlate)
+{
+    const auto root = layout();
+    const auto art = imageFor(root.getProperty("image", {}).getProperty("files", {}).getProperty("background", {}).toString());
+    ASSERT_TRUE(art.isValid());
+    const auto scale = static_cast<float>(art.getWidth()) / number(root.getProperty("image", {}).getProperty("width", {}));
+
+    std::vector<std::pair<juce::String, std::vector<float>>> areas;
+    for (const auto& zone : *root.getProperty("brand_zones", {}).getArray())
+        areas.emplace_back(zone.getProperty("id", {}).toString(), numbers(zone.getProperty("rect", {})));
+    for (const auto& c : *root.getProperty("controls", {}).getArray())
+        if (c.getProperty("type", {}).toString() == "switch")
+            areas.emplace_back(c.getProperty("id", {}).toString(), numbers(c.getProperty("bounds", {})));
+    ASSERT_EQ(areas.size(), 6u);
+
+    const juce::Image::BitmapData data(art, juce::Image::BitmapData::readOnly);
+    for (const auto& [id, r] : areas)
+    {
+        ASSERT_EQ(r.size(), 4u) << id;
+        auto darkest = 1.0f, brightest = 0.0f;
+        for (auto y = static_cast<int>(r[1] * scale); y < static_cast<int>((r[1] + r[3]) * scale); ++y)
+            for (auto x = static_cast<int>(r[0] * scale); x < static_cast<int>((r[0] + r[2]) * scale); ++x)
+            {
+                const auto l = luminance(data.getPixelColour(x, y));
+                darkest = std::min(darkest, l);
+                brightest = std::max(brightest, l);
+            }
+        // The plate's grain and light falloff stay well inside this; printed ink does not.
+        EXPECT_LT(brightest - darkest, 0.1f) << id;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "tests/unit/ArtResources.h"
+#include "units/ombrix/OmbrixUnit.h"
 
 #include <gtest/gtest.h>
 
@@ -191,5 +192,113 @@ TEST(KnobPointer, ShadowAndCapShadingStayPutWhileTheKnobTurns)
     EXPECT_GT(outside, 1000);
     EXPECT_GT(cap, 100);
 }
+
+// The cap wears its band's colour from the unit's band table, so the faceplate and the curve
+// display agree on which knob is which band.
+class KnobCap : public testing::TestWithParam<const char*>
+{
+};
+
+float hueDegrees(juce::Colour c)
+{
+    return c.getHue() * 360.0f;
+}
+
+TEST_P(KnobCap, WearsTheColourOfItsBand)
+{
+    const auto root = layout();
+    const auto control = controlById(root, GetParam());
+    ASSERT_TRUE(control.isObject());
+    const auto stripName = control.getProperty("strip", {}).toString();
+    const auto k = knobFrames(stripName.toRawUTF8());
+    ASSERT_TRUE(k.strip.isValid());
+    ASSERT_GT(k.bodyRadius, 0.0f);
+
+    const auto unit = ombrix::makeUnit();
+    const auto binding = unit.face.bindings.find(GetParam());
+    ASSERT_NE(binding, unit.face.bindings.end());
+    const auto& param = binding->second.param;
+    const qelmora::hw::FaceSpec::EqBand* band = nullptr;
+    for (const auto& b : unit.face.eqBands)
+        if (b.freqParam == param || b.gainParam == param || b.qParam == param)
+            band = &b;
+    ASSERT_NE(band, nullptr) << param;
+
+    // Averaged over every frame, the turning pointer fades into the cap's own colour.
+    double red = 0.0, green = 0.0, blue = 0.0, weight = 0.0;
+    for (int f = 0; f < k.count; ++f)
+        for (int y = 0; y < k.size; ++y)
+            for (int x = 0; x < k.size; ++x)
+            {
+                const auto dx = static_cast<float>(x) + 0.5f - k.centre, dy = static_cast<float>(y) + 0.5f - k.centre;
+                const auto r = std::hypot(dx, dy);
+                if (r < 0.25f * k.bodyRadius || r > 0.5f * k.bodyRadius)
+                    continue;
+                const auto c = k.strip.getPixelAt(x, f * k.size + y);
+                const auto a = c.getFloatAlpha();
+                red += a * c.getFloatRed();
+                green += a * c.getFloatGreen();
+                blue += a * c.getFloatBlue();
+                weight += a;
+            }
+    ASSERT_GT(weight, 0.0);
+    const auto cap = juce::Colour::fromFloatRGBA(static_cast<float>(red / weight), static_cast<float>(green / weight),
+                                                 static_cast<float>(blue / weight), 1.0f);
+
+    EXPECT_GT(cap.getSaturation(), 0.3f) << cap.toDisplayString(false);
+    auto apart = std::abs(hueDegrees(cap) - hueDegrees(band->colour));
+    apart = std::min(apart, 360.0f - apart);
+    EXPECT_LT(apart, 8.0f) << band->name << ": cap " << cap.toDisplayString(false) << ", band "
+                            << band->colour.toDisplayString(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKnob, KnobCap,
+                         testing::Values("hf_gain", "hf_freq", "hmf_gain", "hmf_freq", "hmf_q", "lmf_gain",
+                                         "lmf_freq", "lmf_q", "lf_freq", "lf_gain"));
+
+// "in" and "out" must be told apart at a glance: across the whole middle of the cap the two
+// frames differ in colour or brightness, not only along a thin edge.
+class SwitchStates : public testing::TestWithParam<const char*>
+{
+};
+
+float colourDistance(juce::Colour a, juce::Colour b)
+{
+    const auto premultiplied = [](juce::Colour c, float (juce::Colour::*channel)() const) {
+        return (c.*channel)() * c.getFloatAlpha();
+    };
+    const auto dr = premultiplied(a, &juce::Colour::getFloatRed) - premultiplied(b, &juce::Colour::getFloatRed);
+    const auto dg = premultiplied(a, &juce::Colour::getFloatGreen) - premultiplied(b, &juce::Colour::getFloatGreen);
+    const auto db = premultiplied(a, &juce::Colour::getFloatBlue) - premultiplied(b, &juce::Colour::getFloatBlue);
+    return std::sqrt(dr * dr + dg * dg + db * db);
+}
+
+TEST_P(SwitchStates, InAndOutAreToldApartAtAGlance)
+{
+    const auto root = layout();
+    const auto control = controlById(root, GetParam());
+    ASSERT_TRUE(control.isObject());
+    const auto strip = stripOf(root, control);
+    const auto image = imageFor(strip.getProperty("image", {}).toString());
+    ASSERT_TRUE(image.isValid());
+    const auto* states = control.getProperty("states", {}).getArray();
+    ASSERT_NE(states, nullptr);
+    ASSERT_EQ(states->size(), 2);
+    EXPECT_EQ((*states)[0].toString(), "out");
+    EXPECT_EQ((*states)[1].toString(), "in");
+
+    const auto width = image.getWidth(), height = image.getHeight() / 2;
+    int middle = 0, differing = 0;
+    for (int y = height / 3; y < 2 * height / 3; ++y)
+        for (int x = width / 3; x < 2 * width / 3; ++x)
+        {
+            ++middle;
+            if (colourDistance(image.getPixelAt(x, y), image.getPixelAt(x, height + y)) > 0.25f)
+                ++differing;
+        }
+    EXPECT_GT(differing, 9 * middle / 10) << differing << " of " << middle;
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySwitch, SwitchStates, testing::Values("hf_bell", "lf_bell", "eq_in"));
 
 } // namespace
