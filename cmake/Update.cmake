@@ -20,22 +20,8 @@ endif()
 set(QM_UPDATE_PLATFORM "${qm_update_default_platform}"
     CACHE STRING "Platform key of this build's installers in the update manifest")
 
-string(LENGTH "${QM_UPDATE_PUBLIC_KEY}" qm_update_key_length)
-if(NOT qm_update_key_length EQUAL 64 OR NOT QM_UPDATE_PUBLIC_KEY MATCHES "^[0-9a-fA-F]+$")
-    message(FATAL_ERROR "QM_UPDATE_PUBLIC_KEY must be exactly 64 hexadecimal digits "
-                        "(an Ed25519 public key); got '${QM_UPDATE_PUBLIC_KEY}'")
-endif()
-if(QM_UPDATE_PUBLIC_KEY MATCHES "^0+$")
-    message(FATAL_ERROR "QM_UPDATE_PUBLIC_KEY is all zeros, which is no usable key")
-endif()
-if(NOT QM_UPDATE_MANIFEST_URL MATCHES "^https://[^/?#@%\\\\ \"]+(/[^ \t\r\n\"\\\\]*)?$")
-    message(FATAL_ERROR "QM_UPDATE_MANIFEST_URL must be an https address without spaces, "
-                        "quotes or backslashes; got '${QM_UPDATE_MANIFEST_URL}'")
-endif()
-if(NOT QM_UPDATE_PLATFORM MATCHES "^[a-z0-9-]+$")
-    message(FATAL_ERROR "QM_UPDATE_PLATFORM must be lower-case letters, digits and '-'; "
-                        "got '${QM_UPDATE_PLATFORM}'")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/UpdateSettingsCheck.cmake")
+qm_update_check_settings()
 
 string(TOLOWER "${QM_UPDATE_PUBLIC_KEY}" qm_update_key)
 set(QM_UPDATE_KEY_BYTES "")
