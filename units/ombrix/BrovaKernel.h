@@ -11,7 +11,8 @@
 //
 // A lane type S<N> (N = 2 or 4 doubles) provides, per lane:
 //   V splat(double); V load(const double*); void store(double*, V);
-//   add, sub, mul, div; fma(a, b, c) = a * b + c rounded once; neg, abs (sign bit only);
+//   add, sub, mul, div; fma(a, b, c) = a * b + c, fms(a, b, c) = a * b - c and
+//   fnma(a, b, c) = c - a * b, each rounded once; neg, abs (sign bit only);
 //   maxOf(a, b) = a > b ? a : b; less(a, b) -> mask; select(mask, a, b); keep(mask, a) = mask ? a : +0;
 //   withSignOf(magnitude, source); flipSign(a, signMask);
 //   signOfParity(x + 1.5 * 2^52) -> sign bit set for an odd integer x;
@@ -146,29 +147,37 @@ struct SvfCoeffs
     }
 };
 
-template <class P>
-BROVA_KERNEL_INLINE typename P::V svf(const SvfCoeffs<P>& c, SvfState<P>& s, typename P::V x) noexcept
+// One trapezoidal state-variable step. A bell (m0 = 1, m2 = 0) drops the terms that are exactly
+// x and 0 in its output; a stuffed zero drops the x terms. Both change nothing but the sign of a
+// zero result.
+template <class P, bool bell>
+BROVA_KERNEL_INLINE typename P::V svf(const SvfCoeffs<P>& c, SvfState<P>& s,
+                                      typename P::V x) noexcept
 {
     const auto d = P::sub(x, s.ic2);
     const auto band = P::fma(c.a2, d, P::mul(c.a1, s.ic1));
     const auto low = P::fma(c.a3, d, P::fma(c.a2, s.ic1, s.ic2));
     const auto two = P::splat(2.0);
-    s.ic1 = P::fma(two, band, P::neg(s.ic1));
-    s.ic2 = P::fma(two, low, P::neg(s.ic2));
-    return P::fma(c.m2, low, P::fma(c.m1, band, P::mul(c.m0, x)));
+    s.ic1 = P::fms(two, band, s.ic1);
+    s.ic2 = P::fms(two, low, s.ic2);
+    if constexpr (bell)
+        return P::fma(c.m1, band, x);
+    else
+        return P::fma(c.m2, low, P::fma(c.m1, band, P::mul(c.m0, x)));
 }
 
-// The same step for a stuffed zero: the x terms drop out exactly (up to the sign of a zero).
-template <class P>
+template <class P, bool bell>
 BROVA_KERNEL_INLINE typename P::V svfZero(const SvfCoeffs<P>& c, SvfState<P>& s) noexcept
 {
-    const auto d = P::neg(s.ic2);
-    const auto band = P::fma(c.a2, d, P::mul(c.a1, s.ic1));
-    const auto low = P::fma(c.a3, d, P::fma(c.a2, s.ic1, s.ic2));
+    const auto band = P::fnma(c.a2, s.ic2, P::mul(c.a1, s.ic1));
+    const auto low = P::fnma(c.a3, s.ic2, P::fma(c.a2, s.ic1, s.ic2));
     const auto two = P::splat(2.0);
-    s.ic1 = P::fma(two, band, P::neg(s.ic1));
-    s.ic2 = P::fma(two, low, P::neg(s.ic2));
-    return P::fma(c.m2, low, P::mul(c.m1, band));
+    s.ic1 = P::fms(two, band, s.ic1);
+    s.ic2 = P::fms(two, low, s.ic2);
+    if constexpr (bell)
+        return P::mul(c.m1, band);
+    else
+        return P::fma(c.m2, low, P::mul(c.m1, band));
 }
 
 // The line stage and the nonlinearity, two channels per register: the recurrence advances one
@@ -225,7 +234,7 @@ void linePass(Block& b, const float* inL, const float* inR, int len) noexcept
 
 // The band records, two channels per register, one frame after another; their memories stay in
 // registers for the whole pass.
-template <template <int> class S, bool filtersIn>
+template <template <int> class S, bool filtersIn, bool lfBell, bool hfBell>
 void bandPass(Block& b, int len) noexcept
 {
     using P = S<2>;
@@ -241,17 +250,17 @@ void bandPass(Block& b, int len) noexcept
         auto v = P::load(b.u + 2 * i);
         if constexpr (filtersIn)
         {
-            v = svf<P>(hpf1, st[kStageHpf1], v);
-            v = svf<P>(lpf, st[kStageLpf], v);
-            v = svf<P>(hpf2, st[kStageHpf2], v);
+            v = svf<P, false>(hpf1, st[kStageHpf1], v);
+            v = svf<P, false>(lpf, st[kStageLpf], v);
+            v = svf<P, false>(hpf2, st[kStageHpf2], v);
         }
-        v = svf<P>(lf, st[kStageLf], v);
-        auto s1 = svf<P>(lmf, st[kStageLmf], v);
-        auto s2 = svfZero<P>(lmf, st[kStageLmf]);
-        s1 = svf<P>(hmf, st[kStageHmf], s1);
-        s2 = svf<P>(hmf, st[kStageHmf], s2);
-        s1 = svf<P>(hf, st[kStageHf], s1);
-        s2 = svf<P>(hf, st[kStageHf], s2);
+        v = svf<P, lfBell>(lf, st[kStageLf], v);
+        auto s1 = svf<P, true>(lmf, st[kStageLmf], v);
+        auto s2 = svfZero<P, true>(lmf, st[kStageLmf]);
+        s1 = svf<P, true>(hmf, st[kStageHmf], s1);
+        s2 = svf<P, true>(hmf, st[kStageHmf], s2);
+        s1 = svf<P, hfBell>(hf, st[kStageHf], s1);
+        s2 = svf<P, hfBell>(hf, st[kStageHf], s2);
         P::store(b.s1 + 2 * (kS1History + i), s1);
         P::store(b.s2 + 2 * (kS2History + i), s2);
     }
@@ -305,10 +314,17 @@ void runBlock(Block& b, const float* inL, const float* inR, float* outL, float* 
     {
         const int len = numSamples - start < kChunk ? numSamples - start : kChunk;
         linePass<S>(b, inL + start, inR + start, len);
-        if (b.filtersIn != 0)
-            bandPass<S, true>(b, len);
-        else
-            bandPass<S, false>(b, len);
+        switch ((b.filtersIn != 0 ? 4 : 0) | (b.lfBell != 0 ? 2 : 0) | (b.hfBell != 0 ? 1 : 0))
+        {
+        case 0: bandPass<S, false, false, false>(b, len); break;
+        case 1: bandPass<S, false, false, true>(b, len); break;
+        case 2: bandPass<S, false, true, false>(b, len); break;
+        case 3: bandPass<S, false, true, true>(b, len); break;
+        case 4: bandPass<S, true, false, false>(b, len); break;
+        case 5: bandPass<S, true, false, true>(b, len); break;
+        case 6: bandPass<S, true, true, false>(b, len); break;
+        default: bandPass<S, true, true, true>(b, len); break;
+        }
         decimatePass<S>(b, outL + start, outR + start, len);
         shiftHistories<S>(b, len);
     }
