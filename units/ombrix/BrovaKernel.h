@@ -5,9 +5,10 @@
 // registers and hardware FMA. Every step is the same sequence of correctly rounded operations in
 // both builds, so their outputs are bit-identical.
 //
-// Include this only from those two files, and instantiate it only with lane types local to the
-// including file (an anonymous namespace): template instances then have internal linkage, and the
-// linker can never hand the FMA build of a function to a processor without FMA.
+// Include this only from those two files, with lane types local to the including file. Every
+// function here is static: the compiler may give instances over a template template argument
+// weak linkage even when that argument lives in an anonymous namespace, and the linker could then
+// merge the two builds and hand the FMA one to a processor without FMA.
 //
 // A lane type S<N> (N = 2 or 4 doubles) provides, per lane:
 //   V splat(double); V load(const double*); void store(double*, V);
@@ -28,11 +29,11 @@
 
 // The whole pass must become one loop body: a call inside it would spill every register.
 #if defined(__GNUC__) || defined(__clang__)
-#define BROVA_KERNEL_INLINE inline __attribute__((always_inline))
+#define BROVA_KERNEL_INLINE static inline __attribute__((always_inline))
 #elif defined(_MSC_VER)
-#define BROVA_KERNEL_INLINE __forceinline
+#define BROVA_KERNEL_INLINE static __forceinline
 #else
-#define BROVA_KERNEL_INLINE inline
+#define BROVA_KERNEL_INLINE static inline
 #endif
 
 namespace brova::kernel
@@ -184,7 +185,7 @@ BROVA_KERNEL_INLINE typename P::V svfZero(const SvfCoeffs<P>& c, SvfState<P>& s)
 // frame at a time while the nonlinearity of two frames at once fills the gaps its division
 // leaves. Writes u, the base-rate filters' input, for the whole pass.
 template <template <int> class S>
-void linePass(Block& b, const float* inL, const float* inR, int len) noexcept
+static void linePass(Block& b, const float* inL, const float* inR, int len) noexcept
 {
     using P = S<2>;
     using Q = S<4>;
@@ -235,7 +236,7 @@ void linePass(Block& b, const float* inL, const float* inR, int len) noexcept
 // The band records, two channels per register, one frame after another; their memories stay in
 // registers for the whole pass.
 template <template <int> class S, bool filtersIn, bool lfBell, bool hfBell>
-void bandPass(Block& b, int len) noexcept
+static void bandPass(Block& b, int len) noexcept
 {
     using P = S<2>;
     const SvfCoeffs<P> hpf1(b.stage[kStageHpf1]), lpf(b.stage[kStageLpf]),
@@ -275,7 +276,7 @@ void bandPass(Block& b, int len) noexcept
 // Output i centres on the first sample of the pair 16 frames back; the zero taps are skipped,
 // which leaves only second samples around the centre. Sums run from the centre outward.
 template <template <int> class S>
-void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
+static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
 {
     using Q = S<4>;
     constexpr int lag = kS1History - Engine::kLatency; // s1 frame of output 0
@@ -298,7 +299,7 @@ void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
 }
 
 template <template <int> class S>
-void shiftHistories(Block& b, int len) noexcept
+static void shiftHistories(Block& b, int len) noexcept
 {
     for (int j = 0; j < 2 * kS2History; ++j)
         b.s2[j] = b.s2[j + 2 * len];
@@ -307,7 +308,7 @@ void shiftHistories(Block& b, int len) noexcept
 }
 
 template <template <int> class S>
-void runBlock(Block& b, const float* inL, const float* inR, float* outL, float* outR,
+static void runBlock(Block& b, const float* inL, const float* inR, float* outL, float* outR,
               int numSamples) noexcept
 {
     for (int start = 0; start < numSamples; start += kChunk)
