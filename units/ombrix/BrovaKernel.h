@@ -136,14 +136,18 @@ struct SvfState
     typename P::V ic1, ic2;
 };
 
+// The step works on twice band and twice low: a1, a2, a3 are kept doubled and m1, m2 halved.
+// Scaling by 2 is exact, so every rounded result is the same as in the plain step (outside the
+// subnormal range), while the two state updates become subtractions, which leaves the
+// multiply-add units free for the rest.
 template <class P>
 struct SvfCoeffs
 {
-    typename P::V a1, a2, a3, m0, m1, m2;
+    typename P::V a1x2, a2x2, a3x2, m0, m1h, m2h;
 
     explicit SvfCoeffs(const Coeffs& c) noexcept
-        : a1(P::splat(c.a1)), a2(P::splat(c.a2)), a3(P::splat(c.a3)), m0(P::splat(c.m0)),
-          m1(P::splat(c.m1)), m2(P::splat(c.m2))
+        : a1x2(P::splat(2.0 * c.a1)), a2x2(P::splat(2.0 * c.a2)), a3x2(P::splat(2.0 * c.a3)),
+          m0(P::splat(c.m0)), m1h(P::splat(0.5 * c.m1)), m2h(P::splat(0.5 * c.m2))
     {
     }
 };
@@ -156,29 +160,27 @@ BROVA_KERNEL_INLINE typename P::V svf(const SvfCoeffs<P>& c, SvfState<P>& s,
                                       typename P::V x) noexcept
 {
     const auto d = P::sub(x, s.ic2);
-    const auto band = P::fma(c.a2, d, P::mul(c.a1, s.ic1));
-    const auto low = P::fma(c.a3, d, P::fma(c.a2, s.ic1, s.ic2));
-    const auto two = P::splat(2.0);
-    s.ic1 = P::fms(two, band, s.ic1);
-    s.ic2 = P::fms(two, low, s.ic2);
+    const auto band2 = P::fma(c.a2x2, d, P::mul(c.a1x2, s.ic1));
+    const auto low2 = P::fma(c.a3x2, d, P::fma(c.a2x2, s.ic1, P::add(s.ic2, s.ic2)));
+    s.ic1 = P::sub(band2, s.ic1);
+    s.ic2 = P::sub(low2, s.ic2);
     if constexpr (bell)
-        return P::fma(c.m1, band, x);
+        return P::fma(c.m1h, band2, x);
     else
-        return P::fma(c.m2, low, P::fma(c.m1, band, P::mul(c.m0, x)));
+        return P::fma(c.m2h, low2, P::fma(c.m1h, band2, P::mul(c.m0, x)));
 }
 
 template <class P, bool bell>
 BROVA_KERNEL_INLINE typename P::V svfZero(const SvfCoeffs<P>& c, SvfState<P>& s) noexcept
 {
-    const auto band = P::fnma(c.a2, s.ic2, P::mul(c.a1, s.ic1));
-    const auto low = P::fnma(c.a3, s.ic2, P::fma(c.a2, s.ic1, s.ic2));
-    const auto two = P::splat(2.0);
-    s.ic1 = P::fms(two, band, s.ic1);
-    s.ic2 = P::fms(two, low, s.ic2);
+    const auto band2 = P::fnma(c.a2x2, s.ic2, P::mul(c.a1x2, s.ic1));
+    const auto low2 = P::fnma(c.a3x2, s.ic2, P::fma(c.a2x2, s.ic1, P::add(s.ic2, s.ic2)));
+    s.ic1 = P::sub(band2, s.ic1);
+    s.ic2 = P::sub(low2, s.ic2);
     if constexpr (bell)
-        return P::mul(c.m1, band);
+        return P::mul(c.m1h, band2);
     else
-        return P::fma(c.m2, low, P::mul(c.m1, band));
+        return P::fma(c.m2h, low2, P::mul(c.m1h, band2));
 }
 
 // The line stage and the nonlinearity, two channels per register: the recurrence advances one
