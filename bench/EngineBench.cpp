@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -75,11 +76,19 @@ void BM_Transcription(benchmark::State& state)
     runBlocks(state, oracle);
 }
 
+// On a shared machine other work only ever adds time: with repetitions, the minimum is the
+// figure that belongs to the code.
+double fastest(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
 void blockSizes(benchmark::internal::Benchmark* b)
 {
     for (int everythingIn : {0, 1})
         for (int blockSize : {64, 512, 4096})
             b->Args({blockSize, everythingIn});
+    b->ComputeStatistics("min", fastest);
 }
 
 BENCHMARK(BM_Engine)->Apply(blockSizes);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -172,6 +173,75 @@ INSTANTIATE_TEST_SUITE_P(Engine, EngineOracle, testing::ValuesIn(oracleCases()),
                              return std::string(param.param.setting.name) + "_" +
                                     std::to_string(param.param.blockSize) +
                                     (param.param.path == Path::fast ? "_Fast" : "_Portable");
+                         });
+
+struct SwitchCase
+{
+    int filtersIn, lfBell, hfBell;
+    Path path;
+};
+
+std::ostream& operator<<(std::ostream& os, const SwitchCase& c)
+{
+    return os << c.filtersIn << c.lfBell << c.hfBell;
+}
+
+std::vector<SwitchCase> switchCases()
+{
+    std::vector<SwitchCase> cases;
+    for (int bits = 0; bits < 8; ++bits)
+        for (Path path : {Path::portable, Path::fast})
+            cases.push_back({(bits >> 2) & 1, (bits >> 1) & 1, bits & 1, path});
+    return cases;
+}
+
+class EngineSwitches : public testing::TestWithParam<SwitchCase>
+{
+};
+
+// Each combination of the three switches runs its own specialised pass: every one must pick the
+// records the switches select, with the shelves' and bells' own output terms.
+TEST_P(EngineSwitches, EveryCombinationFollowsTheTranscription)
+{
+    const SwitchCase& c = GetParam();
+    if (c.path == Path::fast && !brova::Engine::fastPathSupported())
+        GTEST_SKIP() << "this processor has no FMA and AVX2";
+
+    qmtest::EngineSettings settings;
+    settings.filtersIn = c.filtersIn;
+    settings.lfBell = c.lfBell;
+    settings.hfBell = c.hfBell;
+    settings.hpfHz = 90;
+    settings.lpfHz = 7000;
+    settings.lfGainDb = 11;
+    settings.lmfGainDb = -6;
+    settings.hmfGainDb = 8;
+    settings.hfGainDb = -13;
+    brova::Engine engine;
+    engine.setPortableOnly(c.path == Path::portable);
+    settings.applyTo(engine);
+    engine.reset();
+    qmtest::EngineOracle oracle;
+    oracle.settings = settings;
+
+    const auto left = qmtest::noise(3000, 0.7f, 31);
+    const auto right = qmtest::noise(3000, 0.7f, 32);
+    const Outputs want = runBlocks(oracle, left, right, 250);
+    const Outputs got = runBlocks(engine, left, right, 250);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        ASSERT_NEAR(got.left[i], want.left[i], 1e-6 * std::abs(want.left[i]) + 1e-9) << i;
+        ASSERT_NEAR(got.right[i], want.right[i], 1e-6 * std::abs(want.right[i]) + 1e-9) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, EngineSwitches, testing::ValuesIn(switchCases()),
+                         [](const testing::TestParamInfo<SwitchCase>& param) {
+                             const SwitchCase& c = param.param;
+                             return std::string(c.filtersIn != 0 ? "FiltersIn" : "FiltersOut") +
+                                    (c.lfBell != 0 ? "_LfBell" : "_LfShelf") +
+                                    (c.hfBell != 0 ? "_HfBell" : "_HfShelf") +
+                                    (c.path == Path::fast ? "_Fast" : "_Portable");
                          });
 
 class EngineKernels : public testing::TestWithParam<Setting>

@@ -81,6 +81,14 @@ struct Lanes
     {
         return map([&](int i) { return std::fma(a.v[i], b.v[i], c.v[i]); });
     }
+    static V fms(V a, V b, V c) noexcept
+    {
+        return map([&](int i) { return std::fma(a.v[i], b.v[i], -c.v[i]); });
+    }
+    static V fnma(V a, V b, V c) noexcept
+    {
+        return map([&](int i) { return std::fma(-a.v[i], b.v[i], c.v[i]); });
+    }
     static V neg(V a) noexcept
     {
         return map([&](int i) { return fromBits(bits(a.v[i]) ^ kSign); });
@@ -381,6 +389,8 @@ void Engine::processBlock(const float* inLeft, const float* inRight, float* outL
     b.gIn = gIn;
     b.gOut = gOut;
     b.filtersIn = filtersIn;
+    b.lfBell = lfBell;
+    b.hfBell = hfBell;
     for (int s = 0; s < kernel::kNumStages; ++s)
     {
         const SvfRecord& r = records[0][stageRecord[s]];

@@ -97,7 +97,7 @@ struct Block
 {
     double negC, e, negG, f;
     double gIn, gOut;
-    int filtersIn;
+    int filtersIn, lfBell, hfBell;
     Coeffs stage[kNumStages];
     double centreTap;
     double taps[kTapPairs]; // from the centre outward: h[31], h[29], ..., h[1]

@@ -31,6 +31,8 @@ struct Lanes<2>
     static V mul(V a, V b) noexcept { return _mm_mul_pd(a, b); }
     static V div(V a, V b) noexcept { return _mm_div_pd(a, b); }
     static V fma(V a, V b, V c) noexcept { return _mm_fmadd_pd(a, b, c); }
+    static V fms(V a, V b, V c) noexcept { return _mm_fmsub_pd(a, b, c); }
+    static V fnma(V a, V b, V c) noexcept { return _mm_fnmadd_pd(a, b, c); }
     static V neg(V a) noexcept { return _mm_xor_pd(a, _mm_set1_pd(-0.0)); }
 
     static V loadFrame(const float* left, const float* right, int i) noexcept

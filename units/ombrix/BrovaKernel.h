@@ -5,13 +5,15 @@
 // registers and hardware FMA. Every step is the same sequence of correctly rounded operations in
 // both builds, so their outputs are bit-identical.
 //
-// Include this only from those two files, and instantiate it only with lane types local to the
-// including file (an anonymous namespace): template instances then have internal linkage, and the
-// linker can never hand the FMA build of a function to a processor without FMA.
+// Include this only from those two files, with lane types local to the including file. Every
+// function here is static: the compiler may give instances over a template template argument
+// weak linkage even when that argument lives in an anonymous namespace, and the linker could then
+// merge the two builds and hand the FMA one to a processor without FMA.
 //
 // A lane type S<N> (N = 2 or 4 doubles) provides, per lane:
 //   V splat(double); V load(const double*); void store(double*, V);
-//   add, sub, mul, div; fma(a, b, c) = a * b + c rounded once; neg, abs (sign bit only);
+//   add, sub, mul, div; fma(a, b, c) = a * b + c, fms(a, b, c) = a * b - c and
+//   fnma(a, b, c) = c - a * b, each rounded once; neg, abs (sign bit only);
 //   maxOf(a, b) = a > b ? a : b; less(a, b) -> mask; select(mask, a, b); keep(mask, a) = mask ? a : +0;
 //   withSignOf(magnitude, source); flipSign(a, signMask);
 //   signOfParity(x + 1.5 * 2^52) -> sign bit set for an odd integer x;
@@ -27,11 +29,11 @@
 
 // The whole pass must become one loop body: a call inside it would spill every register.
 #if defined(__GNUC__) || defined(__clang__)
-#define BROVA_KERNEL_INLINE inline __attribute__((always_inline))
+#define BROVA_KERNEL_INLINE static inline __attribute__((always_inline))
 #elif defined(_MSC_VER)
-#define BROVA_KERNEL_INLINE __forceinline
+#define BROVA_KERNEL_INLINE static __forceinline
 #else
-#define BROVA_KERNEL_INLINE inline
+#define BROVA_KERNEL_INLINE static inline
 #endif
 
 namespace brova::kernel
@@ -134,48 +136,58 @@ struct SvfState
     typename P::V ic1, ic2;
 };
 
+// The step works on twice band and twice low: a1, a2, a3 are kept doubled and m1, m2 halved.
+// Scaling by 2 is exact, so every rounded result is the same as in the plain step (outside the
+// subnormal range), while the two state updates become subtractions, which leaves the
+// multiply-add units free for the rest.
 template <class P>
 struct SvfCoeffs
 {
-    typename P::V a1, a2, a3, m0, m1, m2;
+    typename P::V a1x2, a2x2, a3x2, m0, m1h, m2h;
 
     explicit SvfCoeffs(const Coeffs& c) noexcept
-        : a1(P::splat(c.a1)), a2(P::splat(c.a2)), a3(P::splat(c.a3)), m0(P::splat(c.m0)),
-          m1(P::splat(c.m1)), m2(P::splat(c.m2))
+        : a1x2(P::splat(2.0 * c.a1)), a2x2(P::splat(2.0 * c.a2)), a3x2(P::splat(2.0 * c.a3)),
+          m0(P::splat(c.m0)), m1h(P::splat(0.5 * c.m1)), m2h(P::splat(0.5 * c.m2))
     {
     }
 };
 
-template <class P>
-BROVA_KERNEL_INLINE typename P::V svf(const SvfCoeffs<P>& c, SvfState<P>& s, typename P::V x) noexcept
+// One trapezoidal state-variable step. A bell (m0 = 1, m2 = 0) drops the terms that are exactly
+// x and 0 in its output; a stuffed zero drops the x terms. Both change nothing but the sign of a
+// zero result.
+template <class P, bool bell>
+BROVA_KERNEL_INLINE typename P::V svf(const SvfCoeffs<P>& c, SvfState<P>& s,
+                                      typename P::V x) noexcept
 {
     const auto d = P::sub(x, s.ic2);
-    const auto band = P::fma(c.a2, d, P::mul(c.a1, s.ic1));
-    const auto low = P::fma(c.a3, d, P::fma(c.a2, s.ic1, s.ic2));
-    const auto two = P::splat(2.0);
-    s.ic1 = P::fma(two, band, P::neg(s.ic1));
-    s.ic2 = P::fma(two, low, P::neg(s.ic2));
-    return P::fma(c.m2, low, P::fma(c.m1, band, P::mul(c.m0, x)));
+    const auto band2 = P::fma(c.a2x2, d, P::mul(c.a1x2, s.ic1));
+    const auto low2 = P::fma(c.a3x2, d, P::fma(c.a2x2, s.ic1, P::add(s.ic2, s.ic2)));
+    s.ic1 = P::sub(band2, s.ic1);
+    s.ic2 = P::sub(low2, s.ic2);
+    if constexpr (bell)
+        return P::fma(c.m1h, band2, x);
+    else
+        return P::fma(c.m2h, low2, P::fma(c.m1h, band2, P::mul(c.m0, x)));
 }
 
-// The same step for a stuffed zero: the x terms drop out exactly (up to the sign of a zero).
-template <class P>
+template <class P, bool bell>
 BROVA_KERNEL_INLINE typename P::V svfZero(const SvfCoeffs<P>& c, SvfState<P>& s) noexcept
 {
-    const auto d = P::neg(s.ic2);
-    const auto band = P::fma(c.a2, d, P::mul(c.a1, s.ic1));
-    const auto low = P::fma(c.a3, d, P::fma(c.a2, s.ic1, s.ic2));
-    const auto two = P::splat(2.0);
-    s.ic1 = P::fma(two, band, P::neg(s.ic1));
-    s.ic2 = P::fma(two, low, P::neg(s.ic2));
-    return P::fma(c.m2, low, P::mul(c.m1, band));
+    const auto band2 = P::fnma(c.a2x2, s.ic2, P::mul(c.a1x2, s.ic1));
+    const auto low2 = P::fnma(c.a3x2, s.ic2, P::fma(c.a2x2, s.ic1, P::add(s.ic2, s.ic2)));
+    s.ic1 = P::sub(band2, s.ic1);
+    s.ic2 = P::sub(low2, s.ic2);
+    if constexpr (bell)
+        return P::mul(c.m1h, band2);
+    else
+        return P::fma(c.m2h, low2, P::mul(c.m1h, band2));
 }
 
 // The line stage and the nonlinearity, two channels per register: the recurrence advances one
 // frame at a time while the nonlinearity of two frames at once fills the gaps its division
 // leaves. Writes u, the base-rate filters' input, for the whole pass.
 template <template <int> class S>
-void linePass(Block& b, const float* inL, const float* inR, int len) noexcept
+static void linePass(Block& b, const float* inL, const float* inR, int len) noexcept
 {
     using P = S<2>;
     using Q = S<4>;
@@ -225,8 +237,8 @@ void linePass(Block& b, const float* inL, const float* inR, int len) noexcept
 
 // The band records, two channels per register, one frame after another; their memories stay in
 // registers for the whole pass.
-template <template <int> class S, bool filtersIn>
-void bandPass(Block& b, int len) noexcept
+template <template <int> class S, bool filtersIn, bool lfBell, bool hfBell>
+static void bandPass(Block& b, int len) noexcept
 {
     using P = S<2>;
     const SvfCoeffs<P> hpf1(b.stage[kStageHpf1]), lpf(b.stage[kStageLpf]),
@@ -241,17 +253,17 @@ void bandPass(Block& b, int len) noexcept
         auto v = P::load(b.u + 2 * i);
         if constexpr (filtersIn)
         {
-            v = svf<P>(hpf1, st[kStageHpf1], v);
-            v = svf<P>(lpf, st[kStageLpf], v);
-            v = svf<P>(hpf2, st[kStageHpf2], v);
+            v = svf<P, false>(hpf1, st[kStageHpf1], v);
+            v = svf<P, false>(lpf, st[kStageLpf], v);
+            v = svf<P, false>(hpf2, st[kStageHpf2], v);
         }
-        v = svf<P>(lf, st[kStageLf], v);
-        auto s1 = svf<P>(lmf, st[kStageLmf], v);
-        auto s2 = svfZero<P>(lmf, st[kStageLmf]);
-        s1 = svf<P>(hmf, st[kStageHmf], s1);
-        s2 = svf<P>(hmf, st[kStageHmf], s2);
-        s1 = svf<P>(hf, st[kStageHf], s1);
-        s2 = svf<P>(hf, st[kStageHf], s2);
+        v = svf<P, lfBell>(lf, st[kStageLf], v);
+        auto s1 = svf<P, true>(lmf, st[kStageLmf], v);
+        auto s2 = svfZero<P, true>(lmf, st[kStageLmf]);
+        s1 = svf<P, true>(hmf, st[kStageHmf], s1);
+        s2 = svf<P, true>(hmf, st[kStageHmf], s2);
+        s1 = svf<P, hfBell>(hf, st[kStageHf], s1);
+        s2 = svf<P, hfBell>(hf, st[kStageHf], s2);
         P::store(b.s1 + 2 * (kS1History + i), s1);
         P::store(b.s2 + 2 * (kS2History + i), s2);
     }
@@ -266,7 +278,7 @@ void bandPass(Block& b, int len) noexcept
 // Output i centres on the first sample of the pair 16 frames back; the zero taps are skipped,
 // which leaves only second samples around the centre. Sums run from the centre outward.
 template <template <int> class S>
-void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
+static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
 {
     using Q = S<4>;
     constexpr int lag = kS1History - Engine::kLatency; // s1 frame of output 0
@@ -289,7 +301,7 @@ void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
 }
 
 template <template <int> class S>
-void shiftHistories(Block& b, int len) noexcept
+static void shiftHistories(Block& b, int len) noexcept
 {
     for (int j = 0; j < 2 * kS2History; ++j)
         b.s2[j] = b.s2[j + 2 * len];
@@ -298,17 +310,24 @@ void shiftHistories(Block& b, int len) noexcept
 }
 
 template <template <int> class S>
-void runBlock(Block& b, const float* inL, const float* inR, float* outL, float* outR,
+static void runBlock(Block& b, const float* inL, const float* inR, float* outL, float* outR,
               int numSamples) noexcept
 {
     for (int start = 0; start < numSamples; start += kChunk)
     {
         const int len = numSamples - start < kChunk ? numSamples - start : kChunk;
         linePass<S>(b, inL + start, inR + start, len);
-        if (b.filtersIn != 0)
-            bandPass<S, true>(b, len);
-        else
-            bandPass<S, false>(b, len);
+        switch ((b.filtersIn != 0 ? 4 : 0) | (b.lfBell != 0 ? 2 : 0) | (b.hfBell != 0 ? 1 : 0))
+        {
+        case 0: bandPass<S, false, false, false>(b, len); break;
+        case 1: bandPass<S, false, false, true>(b, len); break;
+        case 2: bandPass<S, false, true, false>(b, len); break;
+        case 3: bandPass<S, false, true, true>(b, len); break;
+        case 4: bandPass<S, true, false, false>(b, len); break;
+        case 5: bandPass<S, true, false, true>(b, len); break;
+        case 6: bandPass<S, true, true, false>(b, len); break;
+        default: bandPass<S, true, true, true>(b, len); break;
+        }
         decimatePass<S>(b, outL + start, outR + start, len);
         shiftHistories<S>(b, len);
     }
