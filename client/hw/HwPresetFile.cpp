@@ -328,16 +328,25 @@ PresetFile::Outcome PresetFile::save(Processor& processor, const juce::File& fil
     if (target.isDirectory())
         return writeFailed; // replacing would remove an empty folder of that name
 
+    juce::MemoryOutputStream text;
+    xml->writeTo(text, juce::XmlElement::TextFormat());
+
     juce::TemporaryFile temp(target);
     {
         juce::FileOutputStream out(temp.getFile());
         if (!out.openedOk())
             return writeFailed;
-        xml->writeTo(out, juce::XmlElement::TextFormat());
+        out.write(text.getData(), text.getDataSize());
         out.flush();
         if (out.getStatus().failed())
             return writeFailed;
     }
+    // The stream reports no error for a short write (a full disk), so the temporary file is
+    // read back before it may replace a good preset.
+    juce::MemoryBlock written;
+    if (!temp.getFile().loadFileAsData(written) || written.getSize() != text.getDataSize()
+        || std::memcmp(written.getData(), text.getData(), text.getDataSize()) != 0)
+        return writeFailed;
     if (!temp.overwriteTargetFileWithTemporary())
         return writeFailed;
 

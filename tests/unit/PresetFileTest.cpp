@@ -5,8 +5,11 @@
 #include "units/ombrix/OmbrixUnit.h"
 
 #include <cmath>
+#include <csignal>
 #include <map>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -245,6 +248,37 @@ TEST_F(PresetFolder, SaveFailuresLeaveEverythingAsItWas)
     EXPECT_FALSE(none.ok);
     EXPECT_EQ(none.message, "No file was chosen.");
 
+    EXPECT_EQ(processor.presetTag(), "user:Before");
+}
+
+// A disk that fills up mid-write: the process's file size limit makes the write come up short.
+TEST_F(PresetFolder, ShortWriteLeavesTheExistingPresetIntact)
+{
+    const auto first = PresetFile::save(processor, folder.getChildFile("Keep"));
+    ASSERT_TRUE(first.ok) << first.message;
+    juce::MemoryBlock before;
+    ASSERT_TRUE(first.file.loadFileAsData(before));
+
+    setPlain(processor, "hfGain", -9.0f);
+    processor.applyPresetTag("user:Before");
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 256;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto outcome = PresetFile::save(processor, first.file);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.message, "The preset could not be written to " + first.file.getFullPathName()
+                                   + ". Check that the folder is not read-only.");
+    juce::MemoryBlock after;
+    ASSERT_TRUE(first.file.loadFileAsData(after));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1); // no temporary left behind
     EXPECT_EQ(processor.presetTag(), "user:Before");
 }
 
