@@ -108,9 +108,28 @@ bool readInteger(const juce::String& text, juce::int64& result)
     return true;
 }
 
+// XML's own five entities and character references. The parser reads any other reference as its
+// bare name, so a value of "&12;" would load as 12.
+bool isKnownReference(juce::String::CharPointerType p)
+{
+    for (const char* name : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"})
+        if (p.compareUpTo(juce::CharPointer_ASCII(name), static_cast<int>(std::strlen(name))) == 0)
+            return true;
+    if (*++p != '#')
+        return false;
+    const bool hex = *++p == 'x';
+    if (hex)
+        ++p;
+    int digits = 0;
+    for (; !p.isEmpty() && *p != ';'; ++p, ++digits)
+        if (hex ? juce::CharacterFunctions::getHexDigitValue(*p) < 0 : !juce::CharacterFunctions::isDigit(*p))
+            return false;
+    return *p == ';' && digits > 0;
+}
+
 // Refuses document type declarations (the parser expands entities from them, recursively and
-// without limit) and nesting deeper than a preset could need. Quoted attribute values,
-// comments, CDATA and processing instructions are skipped.
+// without limit), references to entities never declared, and nesting deeper than a preset could
+// need. Comments, CDATA and processing instructions are skipped.
 bool isSafeToParse(const juce::String& text)
 {
     auto p = text.getCharPointer();
@@ -129,6 +148,8 @@ bool isSafeToParse(const juce::String& text)
     {
         if (*p != '<')
         {
+            if (*p == '&' && !isKnownReference(p))
+                return false;
             ++p;
             continue;
         }
@@ -165,6 +186,8 @@ bool isSafeToParse(const juce::String& text)
         while (!p.isEmpty())
         {
             const auto c = *p;
+            if (c == '&' && !isKnownReference(p))
+                return false;
             if (quote != 0)
             {
                 if (c == quote)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -192,6 +193,17 @@ TEST_F(PresetFolder, SaveLoadSaveGivesIdenticalBytes)
     EXPECT_EQ(second.file.loadFileAsString(), firstBytes);
 }
 
+// The name is written escaped into the file, and the escapes must pass the reader's checks.
+TEST_F(PresetFolder, NameWithMarkupCharactersLoadsBack)
+{
+    const auto outcome = PresetFile::save(processor, folder.getChildFile("R&B <Live> \"'1'\""));
+    ASSERT_TRUE(outcome.ok) << outcome.message;
+    Processor fresh(ombrix::makeUnit());
+    const auto loaded = PresetFile::load(fresh, outcome.file);
+    ASSERT_TRUE(loaded.ok) << loaded.message;
+    EXPECT_EQ(fresh.presetTag(), "user:R&B <Live> \"'1'\"");
+}
+
 TEST_F(PresetFolder, SaveCreatesMissingFolders)
 {
     const auto deep = folder.getChildFile("a").getChildFile("b").getChildFile("Deep");
@@ -361,6 +373,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "<?xml version=\"1.0\"?><!DOCTYPE Ombrix [<!ENTITY a \"&a;&a;\">]>"
                       + preset(validBody).fromFirstOccurrenceOf("?>", false, false),
                   damaged},
+        CheckCase{"externalDoctype",
+                  "<?xml version=\"1.0\"?><!DOCTYPE Ombrix SYSTEM \"/etc/passwd\">"
+                      + preset(validBody).fromFirstOccurrenceOf("?>", false, false),
+                  damaged},
+        CheckCase{"undefinedEntity", preset("<PARAM id=\"hfGain\" value=\"&xx;\"/>"), damaged},
+        CheckCase{"undefinedNumberEntity", preset("<PARAM id=\"hfGain\" value=\"&12;\"/>"), damaged},
+        CheckCase{"badCharacterReference", preset("<PARAM id=\"hfGain\" value=\"&#x;1\"/>"), damaged},
+        CheckCase{"bareAmpersand", preset("<PARAM id=\"hfGain\" value=\"1\"/>& 2"), damaged},
+        CheckCase{"ampersandInComment", preset(juce::String(validBody) + "<!-- a & b -->"), nullptr},
+        CheckCase{"escapedValue", preset("<PARAM id=\"hfGain\" value=\"&#49;&#x2e;5\"/>"), nullptr},
         CheckCase{"deeplyNested", nested(100000), damaged},
         CheckCase{"modestNesting", nested(8), nullptr},
         CheckCase{"selfClosingRoot",
@@ -426,6 +448,14 @@ TEST_F(PresetFolder, CheckOfAFileNameAndSize)
     ASSERT_EQ(tooLarge.getSize(), PresetFile::maxBytes + 1);
     EXPECT_EQ(PresetFile::check(product(), "Ombrix", tooLarge, nullptr).message,
               "\"Big.ombrixpreset\" is too large to be a preset, so it was not loaded.");
+    // Far past the cap, and sparse: refused by its size alone, before any of it is read.
+    const auto huge = folder.getChildFile("Huge.ombrixpreset");
+    ASSERT_TRUE(huge.create().wasOk());
+    ASSERT_EQ(truncate(huge.getFullPathName().toRawUTF8(), 8LL << 30), 0);
+    EXPECT_EQ(PresetFile::check(product(), "Ombrix", huge, nullptr).message,
+              "\"Huge.ombrixpreset\" is too large to be a preset, so it was not loaded.");
+    ASSERT_TRUE(huge.deleteFile());
+
     const auto atCap = write("Cap.ombrixpreset", padded(PresetFile::maxBytes));
     ASSERT_EQ(atCap.getSize(), PresetFile::maxBytes);
     EXPECT_TRUE(PresetFile::check(product(), "Ombrix", atCap, nullptr).ok);
