@@ -128,8 +128,8 @@ bool isKnownReference(juce::String::CharPointerType p)
 }
 
 // Refuses document type declarations (the parser expands entities from them, recursively and
-// without limit), references to entities never declared, and nesting deeper than a preset could
-// need. Comments, CDATA and processing instructions are skipped.
+// without limit), references to entities never declared, processing instructions inside
+// elements, and nesting deeper than a preset could need. Comments and CDATA are skipped.
 bool isSafeToParse(const juce::String& text)
 {
     auto p = text.getCharPointer();
@@ -169,6 +169,9 @@ bool isSafeToParse(const juce::String& text)
             return false; // DOCTYPE, ENTITY and the like
         if (p.compareUpTo(juce::CharPointer_ASCII("<?"), 2) == 0)
         {
+            // Inside an element, one followed by text sends the parser round in a loop for ever.
+            if (depth > 0)
+                return false;
             if (!skipPast("?>"))
                 return true;
             continue;

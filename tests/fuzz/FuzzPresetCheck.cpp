@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static juce::ScopedJuceInitialiser_GUI juce;
     static Processor processor(ombrix::makeUnit());
     const auto& file = scratchFile();
-    if (!file.replaceWithData(data, size))
+    // replaceWithData deletes the file for no bytes; an empty file is a case of its own.
+    if (!(size == 0 ? file.deleteFile() && file.create().wasOk() : file.replaceWithData(data, size)))
         return 0;
 
     std::unique_ptr<juce::XmlElement> parsed;

@@ -425,3 +425,71 @@ TEST(MidiLearnThreads, RestoreOffTheMessageThreadLandsOnIt)
 }
 
 } // namespace
+
+namespace
+{
+// Each channel sends its own controller number, so a capture that mixed two messages shows.
+int controllerOf(int channel)
+{
+    return (channel * 7 + 3) % 128;
+}
+} // namespace
+
+// Learning again and again while the audio thread streams controllers of every channel: each
+// capture is one whole message, mappings stay one-to-one, and mapped values keep flowing.
+TEST(MidiLearnThreads, CaptureWhileControllersStream)
+{
+    Processor processor(ombrix::makeUnit());
+    auto& learn = processor.midiLearn;
+
+    std::vector<juce::MidiBuffer> blocks(MidiLearn::numChannels);
+    for (int channel = 1; channel <= MidiLearn::numChannels; ++channel)
+        for (int i = 0; i < 4; ++i)
+            blocks[static_cast<size_t>(channel - 1)].addEvent(
+                juce::MidiMessage::controllerEvent(channel, controllerOf(channel), (channel * 13 + i) % 128), i);
+
+    std::atomic<bool> stop{false};
+    std::thread audio(
+        [&]
+        {
+            for (size_t n = 0; !stop.load(std::memory_order_relaxed); ++n)
+                learn.processMidi(blocks[n % blocks.size()]);
+        });
+
+    const char* const ids[] = {"hfGain", "hfBell", "lmfFreq"};
+    bool allLearned = true;
+    for (int round = 0; round < 60 && allLearned; ++round)
+    {
+        const char* id = ids[round % 3];
+        learn.armFor(id);
+        for (int tick = 0; tick < 20000 && learn.getState() != State::learned; ++tick)
+        {
+            learn.timerCallback();
+            std::this_thread::yield();
+        }
+        allLearned = learn.getState() == State::learned;
+        EXPECT_EQ(learn.getLearnedCc(), controllerOf(learn.getLearnedChannel())) << round;
+
+        int cc = -1, channel = -1;
+        EXPECT_TRUE(learn.getMappingFor(id, cc, channel)) << round;
+        EXPECT_EQ(cc, learn.getLearnedCc());
+        EXPECT_EQ(channel, learn.getLearnedChannel());
+
+        const auto& mappings = learn.getMappings();
+        for (size_t i = 0; i < mappings.size(); ++i)
+            for (size_t j = i + 1; j < mappings.size(); ++j)
+            {
+                EXPECT_NE(mappings[i].param, mappings[j].param) << round;
+                EXPECT_FALSE(mappings[i].cc == mappings[j].cc && mappings[i].channel == mappings[j].channel)
+                    << round;
+            }
+    }
+    stop = true;
+    audio.join();
+    EXPECT_TRUE(allLearned);
+
+    for (int tick = 0; tick < 30; ++tick)
+        learn.timerCallback();
+    for (auto* p : processor.getParameters())
+        EXPECT_TRUE(p->getValue() >= 0.0f && p->getValue() <= 1.0f);
+}
