@@ -136,6 +136,20 @@ TEST_F(MidiLearnTest, ContinuousParameterReachesTargetExactlyOnFourteenthTick)
     EXPECT_EQ(gain.getValue(), 1.0f);
 }
 
+TEST_F(MidiLearnTest, ControllerMovesMakeNoUndoSteps)
+{
+    learnController("hfGain", 1, 74);
+    learnController("hfBell", 1, 75);
+    ASSERT_FALSE(processor.undoHistory.canUndo());
+    send({{1, 74, 127}, {1, 75, 127}});
+    for (int tick = 0; tick < 20; ++tick)
+        learn.timerCallback();
+    pumpMessages(50);
+    EXPECT_EQ(param("hfGain").getValue(), 1.0f);
+    EXPECT_EQ(param("hfBell").getValue(), 1.0f);
+    EXPECT_FALSE(processor.undoHistory.canUndo());
+}
+
 TEST_F(MidiLearnTest, FirstGlideStepCoversTheFactorOfTheDistance)
 {
     auto& gain = param("hfGain");

@@ -247,6 +247,12 @@ TEST_F(PresetFolder, SaveFailuresLeaveEverythingAsItWas)
     EXPECT_EQ(inFile.message,
               "The folder " + notAFolder.getFullPathName() + " could not be created.");
 
+    // Not even root may make folders under /proc.
+    const juce::File uncreatable("/proc/qm-no-such/Presets");
+    const auto noFolder = PresetFile::save(processor, uncreatable.getChildFile("Vocal"));
+    EXPECT_FALSE(noFolder.ok);
+    EXPECT_EQ(noFolder.message, "The folder " + uncreatable.getFullPathName() + " could not be created.");
+
     const auto folderTarget = folder.getChildFile("Taken.ombrixpreset");
     ASSERT_TRUE(folderTarget.createDirectory().wasOk());
     const auto onFolder = PresetFile::save(processor, folderTarget);
@@ -525,6 +531,7 @@ TEST_F(PresetFolder, FailedLoadChangesNothing)
     setPlain(processor, "hfGain", 3.0f);
     processor.applyPresetTag("user:Current");
     const auto before = values(processor);
+    const bool couldUndo = processor.undoHistory.canUndo();
 
     const juce::String bad[] = {preset("<PARAM id=\"hfGain\" value=\"-5\"/><PARAM id=\"lfGain\" value=\"nan\"/>"),
                                 preset("<PARAM id=\"nothing\" value=\"1\"/><PARAM id=\"bypass\" value=\"1\"/>"),
@@ -536,6 +543,7 @@ TEST_F(PresetFolder, FailedLoadChangesNothing)
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(values(processor), before) << text;
         EXPECT_EQ(processor.presetTag(), "user:Current");
+        EXPECT_EQ(processor.undoHistory.canUndo(), couldUndo);
     }
 
     const auto unknownOnly = write("Unknown.ombrixpreset", preset("<PARAM id=\"nothing\" value=\"1\"/>"));
