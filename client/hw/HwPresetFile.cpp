@@ -117,14 +117,26 @@ bool isKnownReference(juce::String::CharPointerType p)
             return true;
     if (*++p != '#')
         return false;
-    const bool hex = *++p == 'x';
+    ++p;
+    const bool hex = *p == 'x' || *p == 'X';
     if (hex)
         ++p;
+
+    // Only characters that can exist: the parser would put any number into the text as it is.
+    constexpr juce::int64 maxCodePoint = 0x10ffff;
+    juce::int64 code = 0;
     int digits = 0;
     for (; !p.isEmpty() && *p != ';'; ++p, ++digits)
-        if (hex ? juce::CharacterFunctions::getHexDigitValue(*p) < 0 : !juce::CharacterFunctions::isDigit(*p))
+    {
+        const int digit = hex ? juce::CharacterFunctions::getHexDigitValue(*p)
+                              : (juce::CharacterFunctions::isDigit(*p) ? static_cast<int>(*p - '0') : -1);
+        if (digit < 0)
             return false;
-    return *p == ';' && digits > 0;
+        code = code * (hex ? 16 : 10) + digit;
+        if (code > maxCodePoint)
+            return false;
+    }
+    return *p == ';' && digits > 0 && code > 0;
 }
 
 // Refuses document type declarations (the parser expands entities from them, recursively and
