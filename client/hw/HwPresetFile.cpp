@@ -146,6 +146,7 @@ bool isSafeToParse(const juce::String& text)
 {
     auto p = text.getCharPointer();
     int depth = 0;
+    bool inElements = false;
 
     auto skipPast = [&p](const char* end)
     {
@@ -182,7 +183,7 @@ bool isSafeToParse(const juce::String& text)
         if (p.compareUpTo(juce::CharPointer_ASCII("<?"), 2) == 0)
         {
             // Inside an element, one followed by text sends the parser round in a loop for ever.
-            if (depth > 0)
+            if (inElements)
                 return false;
             if (!skipPast("?>"))
                 return true;
@@ -193,6 +194,15 @@ bool isSafeToParse(const juce::String& text)
             --depth;
             ++p;
             continue;
+        }
+
+        // The parser's reading of a damaged tag may differ from this one, so from the first
+        // element on there may be no instruction anywhere, in quotes or not.
+        if (!inElements)
+        {
+            if (p.indexOf(juce::CharPointer_ASCII("<?")) >= 0)
+                return false;
+            inElements = true;
         }
 
         // An opening tag: find its end outside quotes to see whether it closes itself.

@@ -393,6 +393,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"ampersandInComment", preset(juce::String(validBody) + "<!-- a & b -->"), nullptr},
         CheckCase{"escapedValue", preset("<PARAM id=\"hfGain\" value=\"&#49;&#x2e;5\"/>"), nullptr},
         CheckCase{"instructionThenText", preset(juce::String(validBody) + "<?x?>b"), damaged},
+        CheckCase{"instructionInQuotes", preset("<PARAM id=\"a\"\"v<?x a=\"1\"?>b\" value=\"1\"/>"), damaged},
+        CheckCase{"instructionAfterRoot", preset() + "<?x?>", damaged},
         CheckCase{"instructionInside", preset(juce::String(validBody) + "<?x?>"), damaged},
         CheckCase{"instructionBeforeRoot", "<?xml version=\"1.0\"?><?other x?>" + preset(), nullptr},
         CheckCase{"deeplyNested", nested(100000), damaged},
