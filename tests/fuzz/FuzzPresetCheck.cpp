@@ -18,17 +18,34 @@ namespace
 using qelmora::hw::PresetFile;
 using qelmora::hw::Processor;
 
-const juce::File& scratchFile()
+// Everything a run needs, made on first use and taken down at exit while the framework's own
+// statics (made during construction) are still alive.
+struct Instance
 {
-    static const juce::File file = []
+    Instance() { folder.createDirectory(); }
+    ~Instance() { folder.deleteRecursively(); }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    Processor processor{ombrix::makeUnit()};
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getChildFile("qm-fuzz-preset-" + juce::String(getpid()));
+    const juce::File file = folder.getChildFile("Fuzz.ombrixpreset");
+};
+
+Instance& instance()
+{
+    static Instance* made = nullptr;
+    if (made == nullptr)
     {
-        const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                .getChildFile("qm-fuzz-preset-" + juce::String(getpid()));
-        folder.createDirectory();
-        std::atexit([] { scratchFile().getParentDirectory().deleteRecursively(); });
-        return folder.getChildFile("Fuzz.ombrixpreset");
-    }();
-    return file;
+        made = new Instance();
+        std::atexit(
+            []
+            {
+                delete made;
+                made = nullptr;
+            });
+    }
+    return *made;
 }
 
 bool isKnownRefusal(const juce::String& message)
@@ -69,9 +86,8 @@ bool acceptedRootIsSound(const juce::XmlElement& root)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static Processor processor(ombrix::makeUnit());
-    const auto& file = scratchFile();
+    auto& processor = instance().processor;
+    const auto& file = instance().file;
     // replaceWithData deletes the file for no bytes; an empty file is a case of its own.
     if (!(size == 0 ? file.deleteFile() && file.create().wasOk() : file.replaceWithData(data, size)))
         return 0;
