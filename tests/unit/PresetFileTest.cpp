@@ -592,15 +592,21 @@ TEST_F(PresetFolder, MutatedFilesNeverCrashOrHalfLoad)
             switch (random.nextInt(4))
             {
             case 0:
-                data[at] = alphabet[random.nextInt(static_cast<int>(sizeof alphabet) - 1)];
+                if (size > 0)
+                    data[at] = alphabet[random.nextInt(static_cast<int>(sizeof alphabet) - 1)];
                 break;
             case 1:
                 bytes.removeSection(static_cast<size_t>(at), static_cast<size_t>(random.nextInt(16)));
                 break;
             case 2:
-                bytes.insert(data + random.nextInt(juce::jmax(1, size)), static_cast<size_t>(random.nextInt(8)),
-                             static_cast<size_t>(at));
+            {
+                // A copy: inserting may move the block the bytes would come from.
+                const int from = random.nextInt(juce::jmax(1, size));
+                const int count = juce::jmin(random.nextInt(8), size - from);
+                const juce::MemoryBlock piece(data + from, static_cast<size_t>(juce::jmax(0, count)));
+                bytes.insert(piece.getData(), piece.getSize(), static_cast<size_t>(at));
                 break;
+            }
             default:
                 bytes.setSize(static_cast<size_t>(at));
                 break;
