@@ -108,13 +108,45 @@ bool readInteger(const juce::String& text, juce::int64& result)
     return true;
 }
 
+// XML's own five entities and character references. The parser reads any other reference as its
+// bare name, so a value of "&12;" would load as 12.
+bool isKnownReference(juce::String::CharPointerType p)
+{
+    for (const char* name : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"})
+        if (p.compareUpTo(juce::CharPointer_ASCII(name), static_cast<int>(std::strlen(name))) == 0)
+            return true;
+    if (*++p != '#')
+        return false;
+    ++p;
+    const bool hex = *p == 'x' || *p == 'X';
+    if (hex)
+        ++p;
+
+    // Only characters that can exist: the parser would put any number into the text as it is.
+    constexpr juce::int64 maxCodePoint = 0x10ffff;
+    juce::int64 code = 0;
+    int digits = 0;
+    for (; !p.isEmpty() && *p != ';'; ++p, ++digits)
+    {
+        const int digit = hex ? juce::CharacterFunctions::getHexDigitValue(*p)
+                              : (juce::CharacterFunctions::isDigit(*p) ? static_cast<int>(*p - '0') : -1);
+        if (digit < 0)
+            return false;
+        code = code * (hex ? 16 : 10) + digit;
+        if (code > maxCodePoint)
+            return false;
+    }
+    return *p == ';' && digits > 0 && code > 0;
+}
+
 // Refuses document type declarations (the parser expands entities from them, recursively and
-// without limit) and nesting deeper than a preset could need. Quoted attribute values,
-// comments, CDATA and processing instructions are skipped.
+// without limit), references to entities never declared, processing instructions inside
+// elements, and nesting deeper than a preset could need. Comments and CDATA are skipped.
 bool isSafeToParse(const juce::String& text)
 {
     auto p = text.getCharPointer();
     int depth = 0;
+    bool inElements = false;
 
     auto skipPast = [&p](const char* end)
     {
@@ -129,6 +161,8 @@ bool isSafeToParse(const juce::String& text)
     {
         if (*p != '<')
         {
+            if (*p == '&' && !isKnownReference(p))
+                return false;
             ++p;
             continue;
         }
@@ -148,6 +182,9 @@ bool isSafeToParse(const juce::String& text)
             return false; // DOCTYPE, ENTITY and the like
         if (p.compareUpTo(juce::CharPointer_ASCII("<?"), 2) == 0)
         {
+            // Inside an element, one followed by text sends the parser round in a loop for ever.
+            if (inElements)
+                return false;
             if (!skipPast("?>"))
                 return true;
             continue;
@@ -159,12 +196,23 @@ bool isSafeToParse(const juce::String& text)
             continue;
         }
 
+        // The parser's reading of a damaged tag may differ from this one, so from the first
+        // element on there may be no instruction anywhere, in quotes or not.
+        if (!inElements)
+        {
+            if (p.indexOf(juce::CharPointer_ASCII("<?")) >= 0)
+                return false;
+            inElements = true;
+        }
+
         // An opening tag: find its end outside quotes to see whether it closes itself.
         ++p;
         juce::juce_wchar quote = 0, previous = 0;
         while (!p.isEmpty())
         {
             const auto c = *p;
+            if (c == '&' && !isKnownReference(p))
+                return false;
             if (quote != 0)
             {
                 if (c == quote)
@@ -328,16 +376,25 @@ PresetFile::Outcome PresetFile::save(Processor& processor, const juce::File& fil
     if (target.isDirectory())
         return writeFailed; // replacing would remove an empty folder of that name
 
+    juce::MemoryOutputStream text;
+    xml->writeTo(text, juce::XmlElement::TextFormat());
+
     juce::TemporaryFile temp(target);
     {
         juce::FileOutputStream out(temp.getFile());
         if (!out.openedOk())
             return writeFailed;
-        xml->writeTo(out, juce::XmlElement::TextFormat());
+        out.write(text.getData(), text.getDataSize());
         out.flush();
         if (out.getStatus().failed())
             return writeFailed;
     }
+    // The stream reports no error for a short write (a full disk), so the temporary file is
+    // read back before it may replace a good preset.
+    juce::MemoryBlock written;
+    if (!temp.getFile().loadFileAsData(written) || written.getSize() != text.getDataSize()
+        || std::memcmp(written.getData(), text.getData(), text.getDataSize()) != 0)
+        return writeFailed;
     if (!temp.overwriteTargetFileWithTemporary())
         return writeFailed;
 

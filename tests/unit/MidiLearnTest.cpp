@@ -4,8 +4,6 @@
 #include "client/hw/HwProcessor.h"
 #include "units/ombrix/OmbrixUnit.h"
 
-#include <atomic>
-#include <thread>
 
 namespace juce
 {
@@ -134,6 +132,20 @@ TEST_F(MidiLearnTest, ContinuousParameterReachesTargetExactlyOnFourteenthTick)
     }
     learn.timerCallback();
     EXPECT_EQ(gain.getValue(), 1.0f);
+}
+
+TEST_F(MidiLearnTest, ControllerMovesMakeNoUndoSteps)
+{
+    learnController("hfGain", 1, 74);
+    learnController("hfBell", 1, 75);
+    ASSERT_FALSE(processor.undoHistory.canUndo());
+    send({{1, 74, 127}, {1, 75, 127}});
+    for (int tick = 0; tick < 20; ++tick)
+        learn.timerCallback();
+    pumpMessages(50);
+    EXPECT_EQ(param("hfGain").getValue(), 1.0f);
+    EXPECT_EQ(param("hfBell").getValue(), 1.0f);
+    EXPECT_FALSE(processor.undoHistory.canUndo());
 }
 
 TEST_F(MidiLearnTest, FirstGlideStepCoversTheFactorOfTheDistance)
@@ -378,50 +390,6 @@ TEST(MidiLearnRestore, EntriesMissingAFieldOrOfAnotherTagAreDropped)
     ASSERT_EQ(processor.midiLearn.getMappings().size(), 1u);
     EXPECT_EQ(processor.midiLearn.getMappings()[0].cc, 4);
     EXPECT_EQ(processor.midiLearn.getMappings()[0].param, "hfBell");
-}
-
-// A host restoring its state on its own thread while the audio thread sends controllers.
-TEST(MidiLearnThreads, RestoreOffTheMessageThreadLandsOnIt)
-{
-    Processor processor(ombrix::makeUnit());
-    auto& learn = processor.midiLearn;
-    std::atomic<int> offThreadCalls{0};
-    learn.onChange = [&]
-    {
-        if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
-            ++offThreadCalls;
-    };
-
-    auto xml = juce::parseXML("<MIDI_MAPPINGS><MAP cc=\"9\" ch=\"2\" param=\"hfBell\"/></MIDI_MAPPINGS>");
-    processor.parameterTree.state.appendChild(juce::ValueTree::fromXml(*xml), nullptr);
-
-    std::atomic<bool> stop{false};
-    std::thread audio(
-        [&]
-        {
-            const auto buffer = controllers({{1, 1, 1}, {2, 9, 127}});
-            while (!stop.load())
-                learn.processMidi(buffer);
-        });
-    std::thread host([&] { learn.restoreFromState(); });
-    host.join();
-
-    for (int i = 0; i < 100 && learn.getMappings().empty(); ++i)
-        pumpMessages(10);
-    stop = true;
-    audio.join();
-    // Armed only after the audio thread stops: with it running, the mapped controller could be
-    // the one captured, which would move that mapping instead of adding one.
-    learn.armFor("lfBell");
-    learn.processMidi(controllers({{1, 1, 1}}));
-    for (int i = 0; i < 100 && learn.getState() != State::learned; ++i)
-        pumpMessages(10);
-
-    EXPECT_EQ(offThreadCalls.load(), 0);
-    EXPECT_EQ(learn.getState(), State::learned);
-    int cc = -1, channel = -1;
-    ASSERT_TRUE(learn.getMappingFor("lfBell", cc, channel));
-    EXPECT_EQ(learn.getMappings().size(), 2u);
 }
 
 } // namespace

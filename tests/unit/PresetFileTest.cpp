@@ -5,8 +5,12 @@
 #include "units/ombrix/OmbrixUnit.h"
 
 #include <cmath>
+#include <csignal>
 #include <map>
 #include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -189,6 +193,17 @@ TEST_F(PresetFolder, SaveLoadSaveGivesIdenticalBytes)
     EXPECT_EQ(second.file.loadFileAsString(), firstBytes);
 }
 
+// The name is written escaped into the file, and the escapes must pass the reader's checks.
+TEST_F(PresetFolder, NameWithMarkupCharactersLoadsBack)
+{
+    const auto outcome = PresetFile::save(processor, folder.getChildFile("R&B <Live> \"'1'\""));
+    ASSERT_TRUE(outcome.ok) << outcome.message;
+    Processor fresh(ombrix::makeUnit());
+    const auto loaded = PresetFile::load(fresh, outcome.file);
+    ASSERT_TRUE(loaded.ok) << loaded.message;
+    EXPECT_EQ(fresh.presetTag(), "user:R&B <Live> \"'1'\"");
+}
+
 TEST_F(PresetFolder, SaveCreatesMissingFolders)
 {
     const auto deep = folder.getChildFile("a").getChildFile("b").getChildFile("Deep");
@@ -232,6 +247,12 @@ TEST_F(PresetFolder, SaveFailuresLeaveEverythingAsItWas)
     EXPECT_EQ(inFile.message,
               "The folder " + notAFolder.getFullPathName() + " could not be created.");
 
+    // Not even root may make folders under /proc.
+    const juce::File uncreatable("/proc/qm-no-such/Presets");
+    const auto noFolder = PresetFile::save(processor, uncreatable.getChildFile("Vocal"));
+    EXPECT_FALSE(noFolder.ok);
+    EXPECT_EQ(noFolder.message, "The folder " + uncreatable.getFullPathName() + " could not be created.");
+
     const auto folderTarget = folder.getChildFile("Taken.ombrixpreset");
     ASSERT_TRUE(folderTarget.createDirectory().wasOk());
     const auto onFolder = PresetFile::save(processor, folderTarget);
@@ -245,6 +266,37 @@ TEST_F(PresetFolder, SaveFailuresLeaveEverythingAsItWas)
     EXPECT_FALSE(none.ok);
     EXPECT_EQ(none.message, "No file was chosen.");
 
+    EXPECT_EQ(processor.presetTag(), "user:Before");
+}
+
+// A disk that fills up mid-write: the process's file size limit makes the write come up short.
+TEST_F(PresetFolder, ShortWriteLeavesTheExistingPresetIntact)
+{
+    const auto first = PresetFile::save(processor, folder.getChildFile("Keep"));
+    ASSERT_TRUE(first.ok) << first.message;
+    juce::MemoryBlock before;
+    ASSERT_TRUE(first.file.loadFileAsData(before));
+
+    setPlain(processor, "hfGain", -9.0f);
+    processor.applyPresetTag("user:Before");
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 256;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto outcome = PresetFile::save(processor, first.file);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.message, "The preset could not be written to " + first.file.getFullPathName()
+                                   + ". Check that the folder is not read-only.");
+    juce::MemoryBlock after;
+    ASSERT_TRUE(first.file.loadFileAsData(after));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1); // no temporary left behind
     EXPECT_EQ(processor.presetTag(), "user:Before");
 }
 
@@ -327,6 +379,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "<?xml version=\"1.0\"?><!DOCTYPE Ombrix [<!ENTITY a \"&a;&a;\">]>"
                       + preset(validBody).fromFirstOccurrenceOf("?>", false, false),
                   damaged},
+        CheckCase{"externalDoctype",
+                  "<?xml version=\"1.0\"?><!DOCTYPE Ombrix SYSTEM \"/etc/passwd\">"
+                      + preset(validBody).fromFirstOccurrenceOf("?>", false, false),
+                  damaged},
+        CheckCase{"undefinedEntity", preset("<PARAM id=\"hfGain\" value=\"&xx;\"/>"), damaged},
+        CheckCase{"undefinedNumberEntity", preset("<PARAM id=\"hfGain\" value=\"&12;\"/>"), damaged},
+        CheckCase{"badCharacterReference", preset("<PARAM id=\"hfGain\" value=\"&#x;1\"/>"), damaged},
+        CheckCase{"referenceBeyondUnicode", preset("<PARAM id=\"hfGain\" value=\"&#x110031;\"/>"), damaged},
+        CheckCase{"referenceToNul", preset("<PARAM id=\"hfGain\" value=\"1&#0;\"/>"), damaged},
+        CheckCase{"upperCaseHexReference", preset("<PARAM id=\"hfGain\" value=\"&#X31;\"/>"), nullptr},
+        CheckCase{"bareAmpersand", preset("<PARAM id=\"hfGain\" value=\"1\"/>& 2"), damaged},
+        CheckCase{"ampersandInComment", preset(juce::String(validBody) + "<!-- a & b -->"), nullptr},
+        CheckCase{"escapedValue", preset("<PARAM id=\"hfGain\" value=\"&#49;&#x2e;5\"/>"), nullptr},
+        CheckCase{"instructionThenText", preset(juce::String(validBody) + "<?x?>b"), damaged},
+        CheckCase{"instructionInQuotes", preset("<PARAM id=\"a\"\"v<?x a=\"1\"?>b\" value=\"1\"/>"), damaged},
+        CheckCase{"instructionAfterRoot", preset() + "<?x?>", damaged},
+        CheckCase{"instructionInside", preset(juce::String(validBody) + "<?x?>"), damaged},
+        CheckCase{"instructionBeforeRoot", "<?xml version=\"1.0\"?><?other x?>" + preset(), nullptr},
         CheckCase{"deeplyNested", nested(100000), damaged},
         CheckCase{"modestNesting", nested(8), nullptr},
         CheckCase{"selfClosingRoot",
@@ -392,6 +462,14 @@ TEST_F(PresetFolder, CheckOfAFileNameAndSize)
     ASSERT_EQ(tooLarge.getSize(), PresetFile::maxBytes + 1);
     EXPECT_EQ(PresetFile::check(product(), "Ombrix", tooLarge, nullptr).message,
               "\"Big.ombrixpreset\" is too large to be a preset, so it was not loaded.");
+    // Far past the cap, and sparse: refused by its size alone, before any of it is read.
+    const auto huge = folder.getChildFile("Huge.ombrixpreset");
+    ASSERT_TRUE(huge.create().wasOk());
+    ASSERT_EQ(truncate(huge.getFullPathName().toRawUTF8(), 8LL << 30), 0);
+    EXPECT_EQ(PresetFile::check(product(), "Ombrix", huge, nullptr).message,
+              "\"Huge.ombrixpreset\" is too large to be a preset, so it was not loaded.");
+    ASSERT_TRUE(huge.deleteFile());
+
     const auto atCap = write("Cap.ombrixpreset", padded(PresetFile::maxBytes));
     ASSERT_EQ(atCap.getSize(), PresetFile::maxBytes);
     EXPECT_TRUE(PresetFile::check(product(), "Ombrix", atCap, nullptr).ok);
@@ -458,6 +536,7 @@ TEST_F(PresetFolder, FailedLoadChangesNothing)
     setPlain(processor, "hfGain", 3.0f);
     processor.applyPresetTag("user:Current");
     const auto before = values(processor);
+    const bool couldUndo = processor.undoHistory.canUndo();
 
     const juce::String bad[] = {preset("<PARAM id=\"hfGain\" value=\"-5\"/><PARAM id=\"lfGain\" value=\"nan\"/>"),
                                 preset("<PARAM id=\"nothing\" value=\"1\"/><PARAM id=\"bypass\" value=\"1\"/>"),
@@ -469,6 +548,7 @@ TEST_F(PresetFolder, FailedLoadChangesNothing)
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(values(processor), before) << text;
         EXPECT_EQ(processor.presetTag(), "user:Current");
+        EXPECT_EQ(processor.undoHistory.canUndo(), couldUndo);
     }
 
     const auto unknownOnly = write("Unknown.ombrixpreset", preset("<PARAM id=\"nothing\" value=\"1\"/>"));
@@ -512,17 +592,18 @@ TEST_F(PresetFolder, MutatedFilesNeverCrashOrHalfLoad)
             switch (random.nextInt(4))
             {
             case 0:
-                data[at] = alphabet[random.nextInt(static_cast<int>(sizeof alphabet) - 1)];
+                if (size > 0)
+                    data[at] = alphabet[random.nextInt(static_cast<int>(sizeof alphabet) - 1)];
                 break;
             case 1:
                 bytes.removeSection(static_cast<size_t>(at), static_cast<size_t>(random.nextInt(16)));
                 break;
             case 2:
             {
-                // Copied out first: inserting from the block itself would read freed memory.
+                // A copy: inserting may move the block the bytes would come from.
                 const int from = random.nextInt(juce::jmax(1, size));
-                const int length = juce::jmin(random.nextInt(8), size - from);
-                const juce::MemoryBlock piece(data + from, static_cast<size_t>(juce::jmax(0, length)));
+                const int count = juce::jmin(random.nextInt(8), size - from);
+                const juce::MemoryBlock piece(data + from, static_cast<size_t>(juce::jmax(0, count)));
                 bytes.insert(piece.getData(), piece.getSize(), static_cast<size_t>(at));
                 break;
             }
