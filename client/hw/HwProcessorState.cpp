@@ -1,5 +1,6 @@
 #include "client/hw/HwProcessor.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -262,6 +263,16 @@ void Processor::initialiseState()
         for (int index : byCategory[category])
             programOrder.push_back(index);
 
+    // The tree made its entries once, in its own order; chunks list them the same way.
+    for (const auto& child : parameterTree.state)
+        if (child.hasType(paramTag))
+            if (auto* p = parameterTree.getParameter(child.getProperty(idProperty).toString()))
+                chunkOrder.push_back(p);
+    for (auto* p : getParameters())
+        if (auto* r = dynamic_cast<juce::RangedAudioParameter*>(p))
+            if (std::find(chunkOrder.begin(), chunkOrder.end(), r) == chunkOrder.end())
+                chunkOrder.push_back(r);
+
     undoHistory.useLock(compareLock);
     undoHistory.getTag = [this] { return presetTag(); };
     undoHistory.setTag = [this](const juce::String& tag) { applyPresetTag(tag); };
@@ -471,9 +482,20 @@ bool Processor::loadUserPresetState(const juce::XmlElement& xml, const juce::Str
 
 void Processor::getStateInformation(juce::MemoryBlock& destination)
 {
-    auto state = parameterTree.copyState();
+    // Built from the parameters, not the tree, so that a host thread never reads what the
+    // message thread may be editing.
+    juce::ValueTree state(parameterTree.state.getType());
+    for (auto* p : chunkOrder)
+    {
+        juce::ValueTree entry(paramTag);
+        entry.setProperty(idProperty, p->getParameterID(), nullptr);
+        entry.setProperty(valueProperty, p->convertFrom0to1(p->getValue()), nullptr);
+        state.appendChild(entry, nullptr);
+    }
     {
         const juce::ScopedLock sl(compareLock);
+        if (savedMappings.isValid())
+            state.appendChild(savedMappings.createCopy(), nullptr);
         state.setProperty(programProperty, currentProgram.load(), nullptr);
         if (userPresetName.isNotEmpty())
             state.setProperty(userPresetProperty, userPresetName, nullptr);
@@ -495,47 +517,24 @@ void Processor::setStateInformation(const void* data, int sizeInBytes)
     if (user.length() > maxNameLength)
         user.clear();
 
-    // A clean tree: one entry per host parameter (a missing or unreadable one takes its default,
-    // so a restore never depends on what was there before) and the readable MIDI mappings.
-    std::vector<juce::RangedAudioParameter*> ranged;
+    // Every host parameter gets a value: a missing or unreadable one takes its default, so a
+    // restore never depends on what was there before.
     juce::StringArray ids;
-    for (auto* p : getParameters())
-        if (auto* r = dynamic_cast<juce::RangedAudioParameter*>(p))
-        {
-            ranged.push_back(r);
-            ids.add(r->getParameterID());
-        }
+    for (auto* p : chunkOrder)
+        ids.add(p->getParameterID());
     const auto found = firstValues(*xml, paramTag, valueProperty.toString(), ids);
 
     std::vector<float> targets;
-    for (auto* p : ranged)
+    for (auto* p : chunkOrder)
     {
         const auto it = found.find(p->getParameterID());
         targets.push_back(it != found.end() ? normalisedOf(*p, it->second) : p->getDefaultValue());
     }
 
-    // Entries keep the order the tree has now, so that saving again gives the same bytes.
-    juce::ValueTree clean(parameterTree.state.getType());
-    juce::StringArray order;
-    for (const auto& child : parameterTree.copyState())
-        if (child.hasType(paramTag))
-            order.addIfNotAlreadyThere(child.getProperty(idProperty).toString());
-    order.addArray(ids);
-    order.removeDuplicates(false);
-    for (const auto& id : order)
-    {
-        const int i = ids.indexOf(id);
-        if (i < 0)
-            continue;
-        juce::ValueTree entry(paramTag);
-        entry.setProperty(idProperty, id, nullptr);
-        entry.setProperty(valueProperty, ranged[static_cast<size_t>(i)]->convertFrom0to1(targets[static_cast<size_t>(i)]), nullptr);
-        clean.appendChild(entry, nullptr);
-    }
-
+    juce::ValueTree kept;
     if (auto* mappings = xml->getChildByName(mappingsTag))
     {
-        juce::ValueTree kept(mappingsTag);
+        kept = juce::ValueTree(mappingsTag);
         for (auto* map : mappings->getChildWithTagNameIterator(mappingTag))
         {
             const auto cc = wholeIndex(map->getStringAttribute("cc"));
@@ -551,7 +550,6 @@ void Processor::setStateInformation(const void* data, int sizeInBytes)
             if (kept.getNumChildren() >= maxMappings)
                 break;
         }
-        clean.appendChild(kept, nullptr);
     }
 
     juce::ValueTree view(viewTag);
@@ -569,27 +567,83 @@ void Processor::setStateInformation(const void* data, int sizeInBytes)
     if (auto* saved = xml->getChildByName(compareTag))
         compare = juce::ValueTree::fromXml(*saved);
 
-    parameterTree.replaceState(clean);
     {
         const juce::ScopedLock sl(compareLock);
         currentProgram = program < static_cast<int>(unitSpec.presets.size()) ? program : 0;
         userPresetName = user;
-    }
-
-    for (size_t i = 0; i < ranged.size(); ++i)
-        if (std::abs(ranged[i]->getValue() - targets[i]) > restoreTolerance)
-            ranged[i]->setValueNotifyingHost(targets[i]);
-
-    {
-        const juce::ScopedLock sl(compareLock);
+        savedMappings = kept;
         viewState = view;
     }
-    midiLearn.restoreFromState();
-    readCompare(compare);
 
-    const juce::ScopedLock sl(compareLock);
-    undoHistory.clear();
-    otherStacks = UndoHistory::Stacks();
+    for (size_t i = 0; i < chunkOrder.size(); ++i)
+        if (std::abs(chunkOrder[i]->getValue() - targets[i]) > restoreTolerance)
+            chunkOrder[i]->setValueNotifyingHost(targets[i]);
+
+    readCompare(compare);
+    {
+        const juce::ScopedLock sl(compareLock);
+        undoHistory.clear();
+        otherStacks = UndoHistory::Stacks();
+    }
+
+    // The tree, MIDI learn and its change callback belong to the message thread.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || mm->isThisTheMessageThread())
+    {
+        installRestoredMappings();
+        return;
+    }
+    juce::MessageManager::callAsync(
+        [this, weak = std::weak_ptr<bool>(alive)]
+        {
+            if (weak.lock() != nullptr)
+                installRestoredMappings();
+        });
+}
+
+void Processor::installRestoredMappings()
+{
+    juce::ValueTree mappings;
+    {
+        const juce::ScopedLock sl(compareLock);
+        if (savedMappings.isValid())
+            mappings = savedMappings.createCopy();
+    }
+
+    auto& root = parameterTree.state;
+    mappingsWatch.installing = true;
+    root.removeChild(root.getChildWithName(mappingsTag), nullptr);
+    if (mappings.isValid())
+        root.appendChild(mappings, nullptr);
+    mappingsWatch.installing = false;
+    midiLearn.restoreFromState();
+}
+
+Processor::MappingsWatch::MappingsWatch(Processor& p) : owner(p)
+{
+    owner.parameterTree.state.addListener(this);
+}
+
+Processor::MappingsWatch::~MappingsWatch()
+{
+    owner.parameterTree.state.removeListener(this);
+}
+
+void Processor::MappingsWatch::refresh(const juce::ValueTree& changed)
+{
+    if (installing.load())
+        return;
+    const auto& root = owner.parameterTree.state;
+    bool relevant = changed == root;
+    for (auto t = changed; !relevant && t.isValid() && t != root; t = t.getParent())
+        relevant = t.hasType(mappingsTag) && t.getParent() == root;
+    if (!relevant)
+        return;
+
+    const auto child = root.getChildWithName(mappingsTag);
+    auto copy = child.isValid() ? child.createCopy() : juce::ValueTree();
+    const juce::ScopedLock sl(owner.compareLock);
+    owner.savedMappings = std::move(copy);
 }
 
 //==================================================================================================
