@@ -164,6 +164,7 @@ private:
     void initialiseState(); // the constructor's last step
     void setUnitParameters(const std::vector<float>& targets, float tolerance, bool gestures);
     std::vector<float> unitTargetsFrom(const juce::XmlElement& root) const;
+    std::vector<float> presetTargets(const Preset& preset) const;
     void installRestoredMappings(); // message thread
 
     // Keeps savedMappings equal to the tree's mappings child as the message thread edits it.

@@ -309,7 +309,9 @@ void Processor::setCurrentProgram(int index)
         currentProgram = index;
         userPresetName.clear();
     }
-    applyPreset(unitSpec.presets[static_cast<size_t>(index)]);
+    // The host asked for this one itself: no gestures to report back to it, and none to overlap
+    // with a gesture the user may be making on the message thread.
+    setUnitParameters(presetTargets(unitSpec.presets[static_cast<size_t>(index)]), presetTolerance, user);
 }
 
 const juce::String Processor::getProgramName(int index)
@@ -336,7 +338,7 @@ void Processor::setUnitParameters(const std::vector<float>& targets, float toler
     }
 }
 
-void Processor::applyPreset(const Preset& preset)
+std::vector<float> Processor::presetTargets(const Preset& preset) const
 {
     std::vector<float> targets;
     targets.reserve(hostParams.size());
@@ -348,7 +350,12 @@ void Processor::applyPreset(const Preset& preset)
                 target = normalisedOf(*p, plain);
         targets.push_back(target);
     }
-    setUnitParameters(targets, presetTolerance, true);
+    return targets;
+}
+
+void Processor::applyPreset(const Preset& preset)
+{
+    setUnitParameters(presetTargets(preset), presetTolerance, true);
 }
 
 void Processor::stepPreset(int delta)

@@ -1,7 +1,7 @@
 // Fuzzes the restore of host state chunks. The first input byte picks what the rest is: even, the
 // XML text, wrapped here as the framework wraps it; odd, the chunk's bytes as a host hands them
 // over. Whatever was restored, every parameter, the live snapshot and the other slot must hold
-// finite values in range, and saving then restoring must keep every parameter.
+// finite values in range, and saving then restoring must keep every parameter's plain value.
 
 #include "client/hw/HwProcessor.h"
 #include "units/ombrix/OmbrixUnit.h"
@@ -37,11 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using qelmora::hw::Processor;
 
-    // This thread is the message thread, as a host's would be.
-    static auto* messages = juce::MessageManager::getInstance();
-    static Processor processor(ombrix::makeUnit());
-    static Processor second(ombrix::makeUnit());
-    (void) messages;
+    // This thread is the message thread, as a host's would be; all is shut down in order at exit.
+    struct Session
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        Processor processor{ombrix::makeUnit()};
+        Processor second{ombrix::makeUnit()};
+    };
+    static Session session;
+    auto& processor = session.processor;
+    auto& second = session.second;
     if (size == 0 || size > 1 << 20)
         return 0;
 
@@ -70,10 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     juce::MemoryBlock saved;
     processor.getStateInformation(saved);
     second.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    // The chunk holds plain values, so a switch kept between its two values comes back on one.
     const auto& a = processor.getParameters();
     const auto& b = second.getParameters();
     for (int i = 0; i < a.size(); ++i)
-        if (std::abs(a[i]->getValue() - b[i]->getValue()) > 1.0e-5f)
+    {
+        auto* ra = dynamic_cast<juce::RangedAudioParameter*>(a[i]);
+        const float expected = ra != nullptr ? ra->convertTo0to1(ra->convertFrom0to1(ra->getValue()))
+                                             : a[i]->getValue();
+        if (std::abs(expected - b[i]->getValue()) > 1.0e-5f)
             __builtin_trap();
+    }
     return 0;
 }

@@ -175,11 +175,23 @@ TEST(StateThreads, HostThreadsAndTheUserWorkAtOnce)
     EXPECT_EQ(p->midiLearn.getMappings()[0].cc, 21);
 }
 
-TEST(StateThreads, AProgramChangeOnAHostThreadMakesNoUndoStep)
+struct GestureCount : juce::AudioProcessorListener
+{
+    std::atomic<int> begun{0};
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override { ++begun; }
+};
+
+TEST(StateThreads, AProgramChangeOnAHostThreadMakesNoUndoStepAndNoGesture)
 {
     auto p = statetest::makeProcessor(threePresets());
+    GestureCount gestures;
+    p->addListener(&gestures);
     std::thread host([&] { p->setCurrentProgram(2); });
     host.join();
+    p->removeListener(&gestures);
+    EXPECT_EQ(gestures.begun.load(), 0);
     EXPECT_EQ(p->getCurrentProgram(), 2);
     EXPECT_EQ(param(*p, "hfGain").getValue(), param(*p, "hfGain").convertTo0to1(-6.0f));
     EXPECT_FALSE(p->undoHistory.canUndo());
