@@ -248,6 +248,23 @@ const std::vector<BadChunk>& badChunks()
                                     + chunkWith("userPreset=\"&x;\"", entry("hfGain", "2")));
          },
          [](Processor& p) { EXPECT_FALSE(p.getUserPresetName().contains("root")); }},
+        {"SelfReferencingEntity",
+         []
+         {
+             return statetest::wrap("<!DOCTYPE Ombrix [<!ENTITY a \"&a;x\">]>"
+                                    + chunkWith("userPreset=\"&a;\"", entry("hfGain", "2")));
+         },
+         [](Processor&) {}},
+        {"EntitiesThatExpandTenfoldAtEachLevel",
+         []
+         {
+             juce::String dtd = "<!DOCTYPE Ombrix [<!ENTITY l0 \"lol\">";
+             for (int i = 1; i < 12; ++i)
+                 dtd << "<!ENTITY l" << i << " \""
+                     << juce::String::repeatedString("&l" + juce::String(i - 1) + ";", 10) << "\">";
+             return statetest::wrap(dtd + "]>" + chunkWith("userPreset=\"&l11;\"", ""));
+         },
+         [](Processor&) {}},
     };
     return cases;
 }
