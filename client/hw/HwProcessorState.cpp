@@ -89,18 +89,49 @@ std::optional<int> wholeIndex(const juce::String& text)
     return leadingIndex(trimmed);
 }
 
-// Nesting depth of an XML text, counted conservatively (quotes, comments, CDATA and processing
-// instructions skipped), so that a deeply nested chunk is refused before a recursive parser sees it.
-bool nestsAtMost(const juce::String& text, int limit)
+// Names that the framework's XML classes accept without complaint: ASCII, not starting with a
+// digit, '-' or '.'. Ours are all of this kind.
+bool isNameStart(juce::juce_wchar c)
+{
+    return c == '_' || c == ':' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isNameBody(juce::juce_wchar c)
+{
+    return isNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9');
+}
+
+// A conservative scan of an XML text before a parser sees it: nesting depth limited, every tag
+// and attribute name of the kind above, every attribute quoted; comments, CDATA and processing
+// instructions skipped. Declarations (and with them entities) are refused: we never write one,
+// and the parser would follow them.
+bool isPlainXml(const juce::String& text, int depthLimit)
 {
     int depth = 0;
     auto p = text.getCharPointer();
-    auto skipPast = [&p](const char* terminator)
+    auto startsWith = [&p](const char* prefix)
     {
-        const auto length = static_cast<int>(std::strlen(terminator));
-        while (!p.isEmpty() && juce::CharacterFunctions::compareUpTo(p, juce::CharPointer_ASCII(terminator), length) != 0)
+        return juce::CharacterFunctions::compareUpTo(p, juce::CharPointer_ASCII(prefix),
+                                                     static_cast<int>(std::strlen(prefix))) == 0;
+    };
+    auto skipPast = [&p, &startsWith](const char* terminator)
+    {
+        while (!p.isEmpty() && !startsWith(terminator))
             ++p;
-        for (int i = 0; i < length && !p.isEmpty(); ++i)
+        for (size_t i = 0; i < std::strlen(terminator) && !p.isEmpty(); ++i)
+            ++p;
+    };
+    auto readName = [&p]
+    {
+        if (!isNameStart(*p))
+            return false;
+        while (isNameBody(*p))
+            ++p;
+        return true;
+    };
+    auto skipSpace = [&p]
+    {
+        while (juce::CharacterFunctions::isWhitespace(*p))
             ++p;
     };
 
@@ -112,53 +143,85 @@ bool nestsAtMost(const juce::String& text, int limit)
             continue;
         }
         ++p;
-        if (juce::CharacterFunctions::compareUpTo(p, juce::CharPointer_ASCII("!--"), 3) == 0)
+        if (startsWith("!--"))
         {
             skipPast("-->");
+            continue;
         }
-        else if (juce::CharacterFunctions::compareUpTo(p, juce::CharPointer_ASCII("![CDATA["), 8) == 0)
+        if (startsWith("![CDATA["))
         {
             skipPast("]]>");
+            continue;
         }
-        else if (*p == '?')
+        if (*p == '?')
         {
             skipPast("?>");
+            continue;
         }
-        else if (*p == '/')
+        if (*p == '/')
         {
             --depth;
             skipPast(">");
+            continue;
         }
-        else
+
+        if (++depth > depthLimit || !readName())
+            return false;
+        for (;;)
         {
-            if (++depth > limit)
-                return false;
-            juce::juce_wchar quote = 0;
-            juce::juce_wchar previous = 0;
-            while (!p.isEmpty())
+            skipSpace();
+            if (p.isEmpty())
+                return true; // truncated: the parser refuses it
+            if (*p == '>')
             {
-                const auto c = *p;
                 ++p;
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    if (previous == '/')
-                        --depth;
-                    break;
-                }
-                previous = c;
+                break;
             }
+            if (*p == '/')
+            {
+                ++p;
+                if (*p != '>')
+                    return false;
+                ++p;
+                --depth;
+                break;
+            }
+            if (!readName())
+                return false;
+            skipSpace();
+            if (*p != '=')
+                return false;
+            ++p;
+            skipSpace();
+            const auto quote = *p;
+            if (quote != '"' && quote != '\'')
+                return false;
+            ++p;
+            while (!p.isEmpty() && *p != quote)
+                ++p;
+            if (!p.isEmpty())
+                ++p;
         }
     }
     return true;
+}
+
+// Children by exact tag: the framework's own lookups also match other letter cases, and complain.
+const juce::XmlElement* childByTag(const juce::XmlElement& parent, const juce::String& tag)
+{
+    for (auto* child : parent.getChildIterator())
+        if (child->getTagName() == tag)
+            return child;
+    return nullptr;
+}
+
+std::vector<const juce::XmlElement*> childrenByTag(const juce::XmlElement& parent, const juce::String& tag)
+{
+    std::vector<const juce::XmlElement*> found;
+    for (auto* child : parent.getChildIterator())
+        if (child->getTagName() == tag)
+            found.push_back(child);
+    return found;
 }
 
 // The framework's binary XML wrapping, read without trusting the bytes: invalid UTF-8, foreign
@@ -188,7 +251,7 @@ std::unique_ptr<juce::XmlElement> readChunk(const void* data, int sizeInBytes)
             return nullptr;
         text = body.substring(end + 2);
     }
-    if (!nestsAtMost(text, maxXmlDepth))
+    if (!isPlainXml(text, maxXmlDepth))
         return nullptr;
 
     juce::XmlDocument document(text);
@@ -202,7 +265,7 @@ std::map<juce::String, double> firstValues(const juce::XmlElement& root, const j
                                            const juce::StringArray& wanted)
 {
     std::map<juce::String, double> found;
-    for (auto* child : root.getChildWithTagNameIterator(tag))
+    for (auto* child : childrenByTag(root, tag))
     {
         const auto id = child->getStringAttribute(idProperty);
         if (found.count(id) != 0 || !wanted.contains(id) || !child->hasAttribute(valueName))
@@ -463,7 +526,7 @@ std::vector<float> Processor::unitTargetsFrom(const juce::XmlElement& root) cons
 
 bool Processor::loadUserPresetState(const juce::XmlElement& xml, const juce::String& name)
 {
-    if (!xml.hasTagName(parameterTree.state.getType().toString()))
+    if (xml.getTagName() != parameterTree.state.getType().toString())
         return false;
 
     const auto targets = unitTargetsFrom(xml);
@@ -516,7 +579,7 @@ void Processor::getStateInformation(juce::MemoryBlock& destination)
 void Processor::setStateInformation(const void* data, int sizeInBytes)
 {
     const auto xml = readChunk(data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName(parameterTree.state.getType().toString()))
+    if (xml == nullptr || xml->getTagName() != parameterTree.state.getType().toString())
         return;
 
     const int program = wholeIndex(xml->getStringAttribute(programProperty)).value_or(0);
@@ -539,10 +602,10 @@ void Processor::setStateInformation(const void* data, int sizeInBytes)
     }
 
     juce::ValueTree kept;
-    if (auto* mappings = xml->getChildByName(mappingsTag))
+    if (auto* mappings = childByTag(*xml, mappingsTag))
     {
         kept = juce::ValueTree(mappingsTag);
-        for (auto* map : mappings->getChildWithTagNameIterator(mappingTag))
+        for (auto* map : childrenByTag(*mappings, mappingTag))
         {
             const auto cc = wholeIndex(map->getStringAttribute("cc"));
             const auto ch = wholeIndex(map->getStringAttribute("ch"));
@@ -560,7 +623,7 @@ void Processor::setStateInformation(const void* data, int sizeInBytes)
     }
 
     juce::ValueTree view(viewTag);
-    if (auto* saved = xml->getChildByName(viewTag))
+    if (auto* saved = childByTag(*xml, viewTag))
     {
         for (int i = 0; i < saved->getNumAttributes() && view.getNumProperties() < maxViewProperties; ++i)
         {
@@ -571,8 +634,26 @@ void Processor::setStateInformation(const void* data, int sizeInBytes)
     }
 
     juce::ValueTree compare;
-    if (auto* saved = xml->getChildByName(compareTag))
-        compare = juce::ValueTree::fromXml(*saved);
+    if (auto* saved = childByTag(*xml, compareTag))
+    {
+        // Only what readCompare looks at; the framework's own conversion complains about text.
+        compare = juce::ValueTree(compareTag);
+        compare.setProperty("active", saved->getStringAttribute("active"), nullptr);
+        if (auto* savedOther = childByTag(*saved, otherTag))
+        {
+            juce::ValueTree other(otherTag);
+            other.setProperty("preset", savedOther->getStringAttribute("preset"), nullptr);
+            for (auto* value : childrenByTag(*savedOther, slotValueTag))
+            {
+                juce::ValueTree entry(slotValueTag);
+                for (const char* name : {"id", "v"})
+                    if (value->hasAttribute(name))
+                        entry.setProperty(name, value->getStringAttribute(name), nullptr);
+                other.appendChild(entry, nullptr);
+            }
+            compare.appendChild(other, nullptr);
+        }
+    }
 
     {
         const juce::ScopedLock sl(compareLock);

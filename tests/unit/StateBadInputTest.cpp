@@ -247,14 +247,14 @@ const std::vector<BadChunk>& badChunks()
                                     "SYSTEM \"file:///etc/passwd\">]>"
                                     + chunkWith("userPreset=\"&x;\"", entry("hfGain", "2")));
          },
-         [](Processor& p) { EXPECT_FALSE(p.getUserPresetName().contains("root")); }},
+         expectUnchanged},
         {"SelfReferencingEntity",
          []
          {
              return statetest::wrap("<!DOCTYPE Ombrix [<!ENTITY a \"&a;x\">]>"
                                     + chunkWith("userPreset=\"&a;\"", entry("hfGain", "2")));
          },
-         [](Processor&) {}},
+         expectUnchanged},
         {"EntitiesThatExpandTenfoldAtEachLevel",
          []
          {
@@ -264,7 +264,31 @@ const std::vector<BadChunk>& badChunks()
                      << juce::String::repeatedString("&l" + juce::String(i - 1) + ";", 10) << "\">";
              return statetest::wrap(dtd + "]>" + chunkWith("userPreset=\"&l11;\"", ""));
          },
-         [](Processor&) {}},
+         expectUnchanged},
+        {"NamesThatAreNotPlainXmlNames",
+         [] { return statetest::wrap(chunkWith("", entry("hfGain", "2") + "<HW_VIEW 1trace=\"1\"/>")); },
+         expectUnchanged},
+        {"UnquotedAttribute", [] { return statetest::wrap(chunkWith("program=2", entry("hfGain", "2"))); },
+         expectUnchanged},
+        {"TheRootInOtherLetterCase", [] { return statetest::wrap("<ombrix>" + entry("hfGain", "2") + "</ombrix>"); },
+         expectUnchanged},
+        {"EntriesInOtherLetterCaseAndTextAreIgnored",
+         []
+         {
+             return statetest::wrap(chunkWith(
+                 "", "<param id=\"hfGain\" value=\"2\"/>" + entry("lfGain", "2")
+                         + "<COMPARE active=\"B\">text<OTHER preset=\"program:0\">more text"
+                           "<p id=\"hfGain\" v=\"0.75\"/><P id=\"lfGain\" v=\"0.25\"/></OTHER></COMPARE>"));
+         },
+         [](Processor& p)
+         {
+             EXPECT_EQ(param(p, "hfGain").getValue(), param(p, "hfGain").getDefaultValue());
+             EXPECT_EQ(param(p, "lfGain").getValue(), normalised(p, "lfGain", 2.0f));
+             EXPECT_EQ(p.getCompareSlot(), Slot::B);
+             p.selectCompareSlot(Slot::A);
+             EXPECT_EQ(param(p, "hfGain").getValue(), param(p, "hfGain").getDefaultValue());
+             EXPECT_EQ(param(p, "lfGain").getValue(), 0.25f);
+         }},
     };
     return cases;
 }
