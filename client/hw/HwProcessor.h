@@ -67,7 +67,10 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     // Host threads may call the program and state overrides above, so everything here that is
-    // not a parameter sits behind compareLock; parameters are never set while it is held.
+    // not a parameter sits behind compareLock; parameters are never set while it is held. The
+    // parameter tree itself is only touched on the message thread: the chunk is written from the
+    // parameters and a guarded copy of the MIDI mappings, and a restore off the message thread
+    // hands the mappings to it.
     enum class Slot
     {
         A = 0,
@@ -161,6 +164,26 @@ private:
     void initialiseState(); // the constructor's last step
     void setUnitParameters(const std::vector<float>& targets, float tolerance, bool gestures);
     std::vector<float> unitTargetsFrom(const juce::XmlElement& root) const;
+    std::vector<float> presetTargets(const Preset& preset) const;
+    void installRestoredMappings(); // message thread
+
+    // Keeps savedMappings equal to the tree's mappings child as the message thread edits it.
+    class MappingsWatch : public juce::ValueTree::Listener
+    {
+    public:
+        explicit MappingsWatch(Processor& p);
+        ~MappingsWatch() override;
+        std::atomic<bool> installing{false}; // our own edit: savedMappings already holds it
+
+    private:
+        void refresh(const juce::ValueTree& changed);
+        void valueTreePropertyChanged(juce::ValueTree& t, const juce::Identifier&) override { refresh(t); }
+        void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree&) override { refresh(parent); }
+        void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree&, int) override { refresh(parent); }
+        void valueTreeRedirected(juce::ValueTree& t) override { refresh(t); }
+
+        Processor& owner;
+    };
 
     juce::CriticalSection compareLock;
     std::atomic<int> currentProgram{0};
@@ -170,6 +193,10 @@ private:
     Snapshot otherSlot;
     UndoHistory::Stacks otherStacks;
     juce::ValueTree viewState{"HW_VIEW"};
+    juce::ValueTree savedMappings; // what the next chunk holds; invalid when there are none
+    std::vector<juce::RangedAudioParameter*> chunkOrder; // the tree's own order of its entries
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true); // for work handed to the message thread
+    MappingsWatch mappingsWatch{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Processor)
 };

@@ -1,5 +1,6 @@
 #include "client/hw/HwProcessor.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -88,18 +89,49 @@ std::optional<int> wholeIndex(const juce::String& text)
     return leadingIndex(trimmed);
 }
 
-// Nesting depth of an XML text, counted conservatively (quotes, comments, CDATA and processing
-// instructions skipped), so that a deeply nested chunk is refused before a recursive parser sees it.
-bool nestsAtMost(const juce::String& text, int limit)
+// Names that the framework's XML classes accept without complaint: ASCII, not starting with a
+// digit, '-' or '.'. Ours are all of this kind.
+bool isNameStart(juce::juce_wchar c)
+{
+    return c == '_' || c == ':' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isNameBody(juce::juce_wchar c)
+{
+    return isNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9');
+}
+
+// A conservative scan of an XML text before a parser sees it: nesting depth limited, every tag
+// and attribute name of the kind above, every attribute quoted; comments, CDATA and processing
+// instructions skipped. Declarations (and with them entities) are refused: we never write one,
+// and the parser would follow them.
+bool isPlainXml(const juce::String& text, int depthLimit)
 {
     int depth = 0;
     auto p = text.getCharPointer();
-    auto skipPast = [&p](const char* terminator)
+    auto startsWith = [&p](const char* prefix)
     {
-        const auto length = static_cast<int>(std::strlen(terminator));
-        while (!p.isEmpty() && juce::CharacterFunctions::compareUpTo(p, juce::CharPointer_ASCII(terminator), length) != 0)
+        return juce::CharacterFunctions::compareUpTo(p, juce::CharPointer_ASCII(prefix),
+                                                     static_cast<int>(std::strlen(prefix))) == 0;
+    };
+    auto skipPast = [&p, &startsWith](const char* terminator)
+    {
+        while (!p.isEmpty() && !startsWith(terminator))
             ++p;
-        for (int i = 0; i < length && !p.isEmpty(); ++i)
+        for (size_t i = 0; i < std::strlen(terminator) && !p.isEmpty(); ++i)
+            ++p;
+    };
+    auto readName = [&p]
+    {
+        if (!isNameStart(*p))
+            return false;
+        while (isNameBody(*p))
+            ++p;
+        return true;
+    };
+    auto skipSpace = [&p]
+    {
+        while (juce::CharacterFunctions::isWhitespace(*p))
             ++p;
     };
 
@@ -111,53 +143,85 @@ bool nestsAtMost(const juce::String& text, int limit)
             continue;
         }
         ++p;
-        if (juce::CharacterFunctions::compareUpTo(p, juce::CharPointer_ASCII("!--"), 3) == 0)
+        if (startsWith("!--"))
         {
             skipPast("-->");
+            continue;
         }
-        else if (juce::CharacterFunctions::compareUpTo(p, juce::CharPointer_ASCII("![CDATA["), 8) == 0)
+        if (startsWith("![CDATA["))
         {
             skipPast("]]>");
+            continue;
         }
-        else if (*p == '?')
+        if (*p == '?')
         {
             skipPast("?>");
+            continue;
         }
-        else if (*p == '/')
+        if (*p == '/')
         {
             --depth;
             skipPast(">");
+            continue;
         }
-        else
+
+        if (++depth > depthLimit || !readName())
+            return false;
+        for (;;)
         {
-            if (++depth > limit)
-                return false;
-            juce::juce_wchar quote = 0;
-            juce::juce_wchar previous = 0;
-            while (!p.isEmpty())
+            skipSpace();
+            if (p.isEmpty())
+                return true; // truncated: the parser refuses it
+            if (*p == '>')
             {
-                const auto c = *p;
                 ++p;
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    if (previous == '/')
-                        --depth;
-                    break;
-                }
-                previous = c;
+                break;
             }
+            if (*p == '/')
+            {
+                ++p;
+                if (*p != '>')
+                    return false;
+                ++p;
+                --depth;
+                break;
+            }
+            if (!readName())
+                return false;
+            skipSpace();
+            if (*p != '=')
+                return false;
+            ++p;
+            skipSpace();
+            const auto quote = *p;
+            if (quote != '"' && quote != '\'')
+                return false;
+            ++p;
+            while (!p.isEmpty() && *p != quote)
+                ++p;
+            if (!p.isEmpty())
+                ++p;
         }
     }
     return true;
+}
+
+// Children by exact tag: the framework's own lookups also match other letter cases, and complain.
+const juce::XmlElement* childByTag(const juce::XmlElement& parent, const juce::String& tag)
+{
+    for (auto* child : parent.getChildIterator())
+        if (child->getTagName() == tag)
+            return child;
+    return nullptr;
+}
+
+std::vector<const juce::XmlElement*> childrenByTag(const juce::XmlElement& parent, const juce::String& tag)
+{
+    std::vector<const juce::XmlElement*> found;
+    for (auto* child : parent.getChildIterator())
+        if (child->getTagName() == tag)
+            found.push_back(child);
+    return found;
 }
 
 // The framework's binary XML wrapping, read without trusting the bytes: invalid UTF-8, foreign
@@ -187,7 +251,7 @@ std::unique_ptr<juce::XmlElement> readChunk(const void* data, int sizeInBytes)
             return nullptr;
         text = body.substring(end + 2);
     }
-    if (!nestsAtMost(text, maxXmlDepth))
+    if (!isPlainXml(text, maxXmlDepth))
         return nullptr;
 
     juce::XmlDocument document(text);
@@ -201,7 +265,7 @@ std::map<juce::String, double> firstValues(const juce::XmlElement& root, const j
                                            const juce::StringArray& wanted)
 {
     std::map<juce::String, double> found;
-    for (auto* child : root.getChildWithTagNameIterator(tag))
+    for (auto* child : childrenByTag(root, tag))
     {
         const auto id = child->getStringAttribute(idProperty);
         if (found.count(id) != 0 || !wanted.contains(id) || !child->hasAttribute(valueName))
@@ -262,6 +326,16 @@ void Processor::initialiseState()
         for (int index : byCategory[category])
             programOrder.push_back(index);
 
+    // The tree made its entries once, in its own order; chunks list them the same way.
+    for (const auto& child : parameterTree.state)
+        if (child.hasType(paramTag))
+            if (auto* p = parameterTree.getParameter(child.getProperty(idProperty).toString()))
+                chunkOrder.push_back(p);
+    for (auto* p : getParameters())
+        if (auto* r = dynamic_cast<juce::RangedAudioParameter*>(p))
+            if (std::find(chunkOrder.begin(), chunkOrder.end(), r) == chunkOrder.end())
+                chunkOrder.push_back(r);
+
     undoHistory.useLock(compareLock);
     undoHistory.getTag = [this] { return presetTag(); };
     undoHistory.setTag = [this](const juce::String& tag) { applyPresetTag(tag); };
@@ -298,7 +372,9 @@ void Processor::setCurrentProgram(int index)
         currentProgram = index;
         userPresetName.clear();
     }
-    applyPreset(unitSpec.presets[static_cast<size_t>(index)]);
+    // The host asked for this one itself: no gestures to report back to it, and none to overlap
+    // with a gesture the user may be making on the message thread.
+    setUnitParameters(presetTargets(unitSpec.presets[static_cast<size_t>(index)]), presetTolerance, user);
 }
 
 const juce::String Processor::getProgramName(int index)
@@ -325,7 +401,7 @@ void Processor::setUnitParameters(const std::vector<float>& targets, float toler
     }
 }
 
-void Processor::applyPreset(const Preset& preset)
+std::vector<float> Processor::presetTargets(const Preset& preset) const
 {
     std::vector<float> targets;
     targets.reserve(hostParams.size());
@@ -337,7 +413,12 @@ void Processor::applyPreset(const Preset& preset)
                 target = normalisedOf(*p, plain);
         targets.push_back(target);
     }
-    setUnitParameters(targets, presetTolerance, true);
+    return targets;
+}
+
+void Processor::applyPreset(const Preset& preset)
+{
+    setUnitParameters(presetTargets(preset), presetTolerance, true);
 }
 
 void Processor::stepPreset(int delta)
@@ -445,7 +526,7 @@ std::vector<float> Processor::unitTargetsFrom(const juce::XmlElement& root) cons
 
 bool Processor::loadUserPresetState(const juce::XmlElement& xml, const juce::String& name)
 {
-    if (!xml.hasTagName(parameterTree.state.getType().toString()))
+    if (xml.getTagName() != parameterTree.state.getType().toString())
         return false;
 
     const auto targets = unitTargetsFrom(xml);
@@ -471,9 +552,20 @@ bool Processor::loadUserPresetState(const juce::XmlElement& xml, const juce::Str
 
 void Processor::getStateInformation(juce::MemoryBlock& destination)
 {
-    auto state = parameterTree.copyState();
+    // Built from the parameters, not the tree, so that a host thread never reads what the
+    // message thread may be editing.
+    juce::ValueTree state(parameterTree.state.getType());
+    for (auto* p : chunkOrder)
+    {
+        juce::ValueTree entry(paramTag);
+        entry.setProperty(idProperty, p->getParameterID(), nullptr);
+        entry.setProperty(valueProperty, p->convertFrom0to1(p->getValue()), nullptr);
+        state.appendChild(entry, nullptr);
+    }
     {
         const juce::ScopedLock sl(compareLock);
+        if (savedMappings.isValid())
+            state.appendChild(savedMappings.createCopy(), nullptr);
         state.setProperty(programProperty, currentProgram.load(), nullptr);
         if (userPresetName.isNotEmpty())
             state.setProperty(userPresetProperty, userPresetName, nullptr);
@@ -487,7 +579,7 @@ void Processor::getStateInformation(juce::MemoryBlock& destination)
 void Processor::setStateInformation(const void* data, int sizeInBytes)
 {
     const auto xml = readChunk(data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName(parameterTree.state.getType().toString()))
+    if (xml == nullptr || xml->getTagName() != parameterTree.state.getType().toString())
         return;
 
     const int program = wholeIndex(xml->getStringAttribute(programProperty)).value_or(0);
@@ -495,48 +587,25 @@ void Processor::setStateInformation(const void* data, int sizeInBytes)
     if (user.length() > maxNameLength)
         user.clear();
 
-    // A clean tree: one entry per host parameter (a missing or unreadable one takes its default,
-    // so a restore never depends on what was there before) and the readable MIDI mappings.
-    std::vector<juce::RangedAudioParameter*> ranged;
+    // Every host parameter gets a value: a missing or unreadable one takes its default, so a
+    // restore never depends on what was there before.
     juce::StringArray ids;
-    for (auto* p : getParameters())
-        if (auto* r = dynamic_cast<juce::RangedAudioParameter*>(p))
-        {
-            ranged.push_back(r);
-            ids.add(r->getParameterID());
-        }
+    for (auto* p : chunkOrder)
+        ids.add(p->getParameterID());
     const auto found = firstValues(*xml, paramTag, valueProperty.toString(), ids);
 
     std::vector<float> targets;
-    for (auto* p : ranged)
+    for (auto* p : chunkOrder)
     {
         const auto it = found.find(p->getParameterID());
         targets.push_back(it != found.end() ? normalisedOf(*p, it->second) : p->getDefaultValue());
     }
 
-    // Entries keep the order the tree has now, so that saving again gives the same bytes.
-    juce::ValueTree clean(parameterTree.state.getType());
-    juce::StringArray order;
-    for (const auto& child : parameterTree.copyState())
-        if (child.hasType(paramTag))
-            order.addIfNotAlreadyThere(child.getProperty(idProperty).toString());
-    order.addArray(ids);
-    order.removeDuplicates(false);
-    for (const auto& id : order)
+    juce::ValueTree kept;
+    if (auto* mappings = childByTag(*xml, mappingsTag))
     {
-        const int i = ids.indexOf(id);
-        if (i < 0)
-            continue;
-        juce::ValueTree entry(paramTag);
-        entry.setProperty(idProperty, id, nullptr);
-        entry.setProperty(valueProperty, ranged[static_cast<size_t>(i)]->convertFrom0to1(targets[static_cast<size_t>(i)]), nullptr);
-        clean.appendChild(entry, nullptr);
-    }
-
-    if (auto* mappings = xml->getChildByName(mappingsTag))
-    {
-        juce::ValueTree kept(mappingsTag);
-        for (auto* map : mappings->getChildWithTagNameIterator(mappingTag))
+        kept = juce::ValueTree(mappingsTag);
+        for (auto* map : childrenByTag(*mappings, mappingTag))
         {
             const auto cc = wholeIndex(map->getStringAttribute("cc"));
             const auto ch = wholeIndex(map->getStringAttribute("ch"));
@@ -551,11 +620,10 @@ void Processor::setStateInformation(const void* data, int sizeInBytes)
             if (kept.getNumChildren() >= maxMappings)
                 break;
         }
-        clean.appendChild(kept, nullptr);
     }
 
     juce::ValueTree view(viewTag);
-    if (auto* saved = xml->getChildByName(viewTag))
+    if (auto* saved = childByTag(*xml, viewTag))
     {
         for (int i = 0; i < saved->getNumAttributes() && view.getNumProperties() < maxViewProperties; ++i)
         {
@@ -566,30 +634,104 @@ void Processor::setStateInformation(const void* data, int sizeInBytes)
     }
 
     juce::ValueTree compare;
-    if (auto* saved = xml->getChildByName(compareTag))
-        compare = juce::ValueTree::fromXml(*saved);
+    if (auto* saved = childByTag(*xml, compareTag))
+    {
+        // Only what readCompare looks at; the framework's own conversion complains about text.
+        compare = juce::ValueTree(compareTag);
+        compare.setProperty("active", saved->getStringAttribute("active"), nullptr);
+        if (auto* savedOther = childByTag(*saved, otherTag))
+        {
+            juce::ValueTree other(otherTag);
+            other.setProperty("preset", savedOther->getStringAttribute("preset"), nullptr);
+            for (auto* value : childrenByTag(*savedOther, slotValueTag))
+            {
+                juce::ValueTree entry(slotValueTag);
+                for (const char* name : {"id", "v"})
+                    if (value->hasAttribute(name))
+                        entry.setProperty(name, value->getStringAttribute(name), nullptr);
+                other.appendChild(entry, nullptr);
+            }
+            compare.appendChild(other, nullptr);
+        }
+    }
 
-    parameterTree.replaceState(clean);
     {
         const juce::ScopedLock sl(compareLock);
         currentProgram = program < static_cast<int>(unitSpec.presets.size()) ? program : 0;
         userPresetName = user;
-    }
-
-    for (size_t i = 0; i < ranged.size(); ++i)
-        if (std::abs(ranged[i]->getValue() - targets[i]) > restoreTolerance)
-            ranged[i]->setValueNotifyingHost(targets[i]);
-
-    {
-        const juce::ScopedLock sl(compareLock);
+        savedMappings = kept;
         viewState = view;
     }
-    midiLearn.restoreFromState();
-    readCompare(compare);
 
-    const juce::ScopedLock sl(compareLock);
-    undoHistory.clear();
-    otherStacks = UndoHistory::Stacks();
+    for (size_t i = 0; i < chunkOrder.size(); ++i)
+        if (std::abs(chunkOrder[i]->getValue() - targets[i]) > restoreTolerance)
+            chunkOrder[i]->setValueNotifyingHost(targets[i]);
+
+    readCompare(compare);
+    {
+        const juce::ScopedLock sl(compareLock);
+        undoHistory.clear();
+        otherStacks = UndoHistory::Stacks();
+    }
+
+    // The tree, MIDI learn and its change callback belong to the message thread.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || mm->isThisTheMessageThread())
+    {
+        installRestoredMappings();
+        return;
+    }
+    juce::MessageManager::callAsync(
+        [this, weak = std::weak_ptr<bool>(alive)]
+        {
+            if (weak.lock() != nullptr)
+                installRestoredMappings();
+        });
+}
+
+void Processor::installRestoredMappings()
+{
+    juce::ValueTree mappings;
+    {
+        const juce::ScopedLock sl(compareLock);
+        if (savedMappings.isValid())
+            mappings = savedMappings.createCopy();
+    }
+
+    auto& root = parameterTree.state;
+    mappingsWatch.installing = true;
+    root.removeChild(root.getChildWithName(mappingsTag), nullptr);
+    if (mappings.isValid())
+        root.appendChild(mappings, nullptr);
+    mappingsWatch.installing = false;
+    midiLearn.restoreFromState();
+}
+
+Processor::MappingsWatch::MappingsWatch(Processor& p) : owner(p)
+{
+    owner.parameterTree.state.addListener(this);
+}
+
+Processor::MappingsWatch::~MappingsWatch()
+{
+    owner.parameterTree.state.removeListener(this);
+}
+
+void Processor::MappingsWatch::refresh(const juce::ValueTree& changed)
+{
+    if (installing.load())
+        return;
+    const auto& root = owner.parameterTree.state;
+    bool relevant = changed == root;
+    for (auto t = changed; !relevant && t.isValid() && t != root; t = t.getParent())
+        relevant = t.hasType(mappingsTag) && t.getParent() == root;
+    if (!relevant)
+        return;
+
+    const auto child = root.getChildWithName(mappingsTag);
+    auto copy = child.isValid() ? child.createCopy() : juce::ValueTree();
+    const juce::ScopedLock sl(owner.compareLock);
+    owner.savedMappings = std::move(copy);
 }
 
 //==================================================================================================

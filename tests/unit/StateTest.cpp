@@ -209,10 +209,19 @@ TEST(StateUserPreset, LoadingKeepsBypassAndIsOneUndoStep)
     source->parameter("lfGain")->setValueNotifyingHost(0.25f);
     auto xml = source->userPresetXml();
 
+    // A file that carries mappings anyway does not bring them in.
+    xml->addChildElement(juce::parseXML("<MIDI_MAPPINGS><MAP cc=\"5\" ch=\"1\" param=\"lfGain\"/></MIDI_MAPPINGS>").release());
+
     auto p = statetest::makeProcessor();
+    p->parameterTree.state.appendChild(
+        juce::ValueTree::fromXml("<MIDI_MAPPINGS><MAP cc=\"74\" ch=\"2\" param=\"hfGain\"/></MIDI_MAPPINGS>"), nullptr);
+    p->midiLearn.restoreFromState();
     turn(*p, "bypass", 1.0f);
     turn(*p, "hmfGain", 0.9f);
     ASSERT_TRUE(p->loadUserPresetState(*xml, "Vocal"));
+    ASSERT_EQ(p->midiLearn.getMappings().size(), 1u);
+    EXPECT_EQ(p->midiLearn.getMappings()[0].cc, 74);
+    EXPECT_TRUE(statetest::chunkText(statetest::saveState(*p)).contains("cc=\"74\""));
 
     EXPECT_EQ(param(*p, "hfGain").getValue(), 0.75f);
     EXPECT_EQ(param(*p, "lfGain").getValue(), 0.25f);
