@@ -1,6 +1,7 @@
 #include "client/hw/HwPresetFile.h"
 
 #include "client/hw/HwProcessor.h"
+#include "client/hw/HwXmlText.h"
 
 #include <charconv>
 #include <cmath>
@@ -49,47 +50,12 @@ bool isAsciiAlphanumeric(juce::juce_wchar c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// The whole text must be a number: the framework's reader takes a leading part, so "1.2.3" or
-// "1-2" would otherwise load as 1.
 bool readNumber(const juce::String& text, double& result)
 {
-    const auto t = text.trim();
-    if (t.isEmpty() || !t.containsOnly("0123456789.-+eE"))
-        return false;
-
-    const auto s = t.toStdString();
-    size_t i = 0;
-    auto digits = [&]
-    {
-        const size_t from = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-            ++i;
-        return i - from;
-    };
-
-    if (s[i] == '+' || s[i] == '-')
-        ++i;
-    size_t mantissa = digits();
-    if (i < s.size() && s[i] == '.')
-    {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0)
-        return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E'))
-    {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-            ++i;
-        if (digits() == 0)
-            return false;
-    }
-    if (i != s.size())
-        return false;
-
-    result = t.getDoubleValue();
-    return std::isfinite(result);
+    const auto v = xmltext::wholeNumber(text);
+    if (v)
+        result = *v;
+    return v.has_value();
 }
 
 // A whole integer, or nothing; very long runs of digits count as large.
@@ -105,133 +71,6 @@ bool readInteger(const juce::String& text, juce::int64& result)
                                        : std::numeric_limits<juce::int64>::max();
     else
         result = t.getLargeIntValue();
-    return true;
-}
-
-// XML's own five entities and character references. The parser reads any other reference as its
-// bare name, so a value of "&12;" would load as 12.
-bool isKnownReference(juce::String::CharPointerType p)
-{
-    for (const char* name : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"})
-        if (p.compareUpTo(juce::CharPointer_ASCII(name), static_cast<int>(std::strlen(name))) == 0)
-            return true;
-    if (*++p != '#')
-        return false;
-    ++p;
-    const bool hex = *p == 'x' || *p == 'X';
-    if (hex)
-        ++p;
-
-    // Only characters that can exist: the parser would put any number into the text as it is.
-    constexpr juce::int64 maxCodePoint = 0x10ffff;
-    juce::int64 code = 0;
-    int digits = 0;
-    for (; !p.isEmpty() && *p != ';'; ++p, ++digits)
-    {
-        const int digit = hex ? juce::CharacterFunctions::getHexDigitValue(*p)
-                              : (juce::CharacterFunctions::isDigit(*p) ? static_cast<int>(*p - '0') : -1);
-        if (digit < 0)
-            return false;
-        code = code * (hex ? 16 : 10) + digit;
-        if (code > maxCodePoint)
-            return false;
-    }
-    return *p == ';' && digits > 0 && code > 0;
-}
-
-// Refuses document type declarations (the parser expands entities from them, recursively and
-// without limit), references to entities never declared, processing instructions inside
-// elements, and nesting deeper than a preset could need. Comments and CDATA are skipped.
-bool isSafeToParse(const juce::String& text)
-{
-    auto p = text.getCharPointer();
-    int depth = 0;
-    bool inElements = false;
-
-    auto skipPast = [&p](const char* end)
-    {
-        const auto found = juce::CharacterFunctions::find(p, juce::CharPointer_ASCII(end));
-        if (found.isEmpty())
-            return false;
-        p = found + static_cast<int>(std::strlen(end));
-        return true;
-    };
-
-    while (!p.isEmpty())
-    {
-        if (*p != '<')
-        {
-            if (*p == '&' && !isKnownReference(p))
-                return false;
-            ++p;
-            continue;
-        }
-        if (p.compareUpTo(juce::CharPointer_ASCII("<!--"), 4) == 0)
-        {
-            if (!skipPast("-->"))
-                return true; // unterminated: the parser refuses it
-            continue;
-        }
-        if (p.compareUpTo(juce::CharPointer_ASCII("<![CDATA["), 9) == 0)
-        {
-            if (!skipPast("]]>"))
-                return true;
-            continue;
-        }
-        if (p.compareUpTo(juce::CharPointer_ASCII("<!"), 2) == 0)
-            return false; // DOCTYPE, ENTITY and the like
-        if (p.compareUpTo(juce::CharPointer_ASCII("<?"), 2) == 0)
-        {
-            // Inside an element, one followed by text sends the parser round in a loop for ever.
-            if (inElements)
-                return false;
-            if (!skipPast("?>"))
-                return true;
-            continue;
-        }
-        if (p.compareUpTo(juce::CharPointer_ASCII("</"), 2) == 0)
-        {
-            --depth;
-            ++p;
-            continue;
-        }
-
-        // The parser's reading of a damaged tag may differ from this one, so from the first
-        // element on there may be no instruction anywhere, in quotes or not.
-        if (!inElements)
-        {
-            if (p.indexOf(juce::CharPointer_ASCII("<?")) >= 0)
-                return false;
-            inElements = true;
-        }
-
-        // An opening tag: find its end outside quotes to see whether it closes itself.
-        ++p;
-        juce::juce_wchar quote = 0, previous = 0;
-        while (!p.isEmpty())
-        {
-            const auto c = *p;
-            if (c == '&' && !isKnownReference(p))
-                return false;
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                break;
-            }
-            previous = c;
-            ++p;
-        }
-        if (previous != '/' && ++depth > maxDepth)
-            return false;
-    }
     return true;
 }
 
@@ -429,7 +268,7 @@ PresetFile::Outcome PresetFile::check(const ProductInfo& info, const juce::Strin
         return failure(file, notLoaded(file, "is too large to be a preset"));
 
     const auto damaged = failure(file, notLoaded(file, "is damaged or incomplete"));
-    if (text.isEmpty() || !isSafeToParse(text))
+    if (text.isEmpty() || !xmltext::isSafeToParse(text, maxDepth))
         return damaged;
     auto root = juce::XmlDocument::parse(text);
     if (root == nullptr || !endsComplete(text, *root))

@@ -1,7 +1,7 @@
 #include "client/hw/HwProcessor.h"
+#include "client/hw/HwXmlText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -39,31 +39,9 @@ constexpr int chunkHeaderBytes = 8;
 constexpr juce::uint32 chunkMagic = 0x21324356; // the framework's binary XML wrapping
 constexpr int maxChunkBytes = 16 * 1024 * 1024; // ours are a few kilobytes
 constexpr int maxXmlDepth = 32;                 // ours nest three deep; deeper input only costs stack
-constexpr int maxNumberLength = 64;
 constexpr int maxIndexDigits = 9; // fits an int
 constexpr int maxMappings = 16 * 128;
 constexpr int maxViewProperties = 1024;
-
-// A plain decimal number and nothing else; locale-free, no "nan", "inf" or overflow.
-std::optional<double> parseNumber(const juce::String& text)
-{
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || trimmed.length() > maxNumberLength)
-        return std::nullopt;
-    if (!trimmed.containsOnly("0123456789.-+eE"))
-        return std::nullopt;
-
-    std::string s = trimmed.toStdString();
-    const char* first = s.data();
-    const char* last = s.data() + s.size();
-    if (*first == '+')
-        ++first;
-    double v = 0.0;
-    const auto [end, error] = std::from_chars(first, last, v);
-    if (error != std::errc() || end != last || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
 
 // The non-negative integer at the start of a text, when it fits an int.
 std::optional<int> leadingIndex(const juce::String& text)
@@ -87,123 +65,6 @@ std::optional<int> wholeIndex(const juce::String& text)
     if (!trimmed.containsOnly("0123456789"))
         return std::nullopt;
     return leadingIndex(trimmed);
-}
-
-// Names that the framework's XML classes accept without complaint: ASCII, not starting with a
-// digit, '-' or '.'. Ours are all of this kind.
-bool isNameStart(juce::juce_wchar c)
-{
-    return c == '_' || c == ':' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isNameBody(juce::juce_wchar c)
-{
-    return isNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9');
-}
-
-// A conservative scan of an XML text before a parser sees it: nesting depth limited, every tag
-// and attribute name of the kind above, every attribute quoted; comments, CDATA and processing
-// instructions skipped. Declarations (and with them entities) are refused: we never write one,
-// and the parser would follow them.
-bool isPlainXml(const juce::String& text, int depthLimit)
-{
-    int depth = 0;
-    auto p = text.getCharPointer();
-    auto startsWith = [&p](const char* prefix)
-    {
-        return juce::CharacterFunctions::compareUpTo(p, juce::CharPointer_ASCII(prefix),
-                                                     static_cast<int>(std::strlen(prefix))) == 0;
-    };
-    auto skipPast = [&p, &startsWith](const char* terminator)
-    {
-        while (!p.isEmpty() && !startsWith(terminator))
-            ++p;
-        for (size_t i = 0; i < std::strlen(terminator) && !p.isEmpty(); ++i)
-            ++p;
-    };
-    auto readName = [&p]
-    {
-        if (!isNameStart(*p))
-            return false;
-        while (isNameBody(*p))
-            ++p;
-        return true;
-    };
-    auto skipSpace = [&p]
-    {
-        while (juce::CharacterFunctions::isWhitespace(*p))
-            ++p;
-    };
-
-    while (!p.isEmpty())
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-        ++p;
-        if (startsWith("!--"))
-        {
-            skipPast("-->");
-            continue;
-        }
-        if (startsWith("![CDATA["))
-        {
-            skipPast("]]>");
-            continue;
-        }
-        if (*p == '?')
-        {
-            skipPast("?>");
-            continue;
-        }
-        if (*p == '/')
-        {
-            --depth;
-            skipPast(">");
-            continue;
-        }
-
-        if (++depth > depthLimit || !readName())
-            return false;
-        for (;;)
-        {
-            skipSpace();
-            if (p.isEmpty())
-                return true; // truncated: the parser refuses it
-            if (*p == '>')
-            {
-                ++p;
-                break;
-            }
-            if (*p == '/')
-            {
-                ++p;
-                if (*p != '>')
-                    return false;
-                ++p;
-                --depth;
-                break;
-            }
-            if (!readName())
-                return false;
-            skipSpace();
-            if (*p != '=')
-                return false;
-            ++p;
-            skipSpace();
-            const auto quote = *p;
-            if (quote != '"' && quote != '\'')
-                return false;
-            ++p;
-            while (!p.isEmpty() && *p != quote)
-                ++p;
-            if (!p.isEmpty())
-                ++p;
-        }
-    }
-    return true;
 }
 
 // Children by exact tag: the framework's own lookups also match other letter cases, and complain.
@@ -251,7 +112,7 @@ std::unique_ptr<juce::XmlElement> readChunk(const void* data, int sizeInBytes)
             return nullptr;
         text = body.substring(end + 2);
     }
-    if (!isPlainXml(text, maxXmlDepth))
+    if (!xmltext::isSafeToParse(text, maxXmlDepth))
         return nullptr;
 
     juce::XmlDocument document(text);
@@ -270,7 +131,7 @@ std::map<juce::String, double> firstValues(const juce::XmlElement& root, const j
         const auto id = child->getStringAttribute(idProperty);
         if (found.count(id) != 0 || !wanted.contains(id) || !child->hasAttribute(valueName))
             continue;
-        if (const auto v = parseNumber(child->getStringAttribute(valueName)))
+        if (const auto v = xmltext::wholeNumber(child->getStringAttribute(valueName)))
             found.emplace(id, *v);
         if (found.size() == static_cast<size_t>(wanted.size()))
             break;
@@ -880,7 +741,7 @@ void Processor::readCompare(const juce::ValueTree& tree)
             const auto id = child.getProperty(idProperty).toString();
             if (found.count(id) != 0 || !ids.contains(id) || !child.hasProperty("v"))
                 continue;
-            if (const auto v = parseNumber(child.getProperty("v").toString()))
+            if (const auto v = xmltext::wholeNumber(child.getProperty("v").toString()))
                 found.emplace(id, *v);
         }
 

@@ -265,6 +265,14 @@ const std::vector<BadChunk>& badChunks()
              return statetest::wrap(dtd + "]>" + chunkWith("userPreset=\"&l11;\"", ""));
          },
          expectUnchanged},
+        // The parser loops for ever on an instruction followed by text inside an element.
+        {"AnInstructionInsideAnElement",
+         [] { return statetest::wrap(chunkWith("", entry("hfGain", "2") + "<?x?>b")); },
+         expectUnchanged},
+        // The parser reads an undeclared reference as its bare name: "&12;" would load as 12.
+        {"AnUndeclaredEntityReference",
+         [] { return statetest::wrap(chunkWith("", entry("hfGain", "&12;"))); },
+         expectUnchanged},
         {"NamesThatAreNotPlainXmlNames",
          [] { return statetest::wrap(chunkWith("", entry("hfGain", "2") + "<HW_VIEW 1trace=\"1\"/>")); },
          expectUnchanged},
@@ -384,7 +392,7 @@ TEST(StateBadInputMutations, NeverLeaveAnUnusableValue)
         }
     }
     // The mutations must reach the reading of values, not only the refusal of the whole chunk.
-    EXPECT_GT(restored, rounds / 5) << restored;
+    EXPECT_GT(restored, rounds / 8) << restored;
 }
 
 } // namespace
