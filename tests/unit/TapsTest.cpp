@@ -1,0 +1,233 @@
+// The metering taps: what fits is kept in order, what does not is dropped, the mid and side
+// signals, and emptying the FIFOs while the reader may be running.
+
+#include <gtest/gtest.h>
+
+#include "client/hw/HwTaps.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using qelmora::hw::MeterFrame;
+using qelmora::hw::Taps;
+
+std::vector<MeterFrame> drain(Taps& taps)
+{
+    std::vector<MeterFrame> frames(static_cast<size_t>(Taps::frameCapacity) * 2);
+    frames.resize(static_cast<size_t>(taps.readFrames(frames.data(), static_cast<int>(frames.size()))));
+    return frames;
+}
+
+std::vector<float> drain(Taps::Stream& stream)
+{
+    std::vector<float> samples(static_cast<size_t>(Taps::streamCapacity) * 2);
+    samples.resize(static_cast<size_t>(stream.read(samples.data(), static_cast<int>(samples.size()))));
+    return samples;
+}
+
+TEST(Taps, FrameFifoHolds1023AndDropsTheRest)
+{
+    auto taps = std::make_unique<Taps>();
+    const float left[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    for (int block = 0; block < 1500; ++block)
+    {
+        MeterFrame frame;
+        frame.gainReductionDb = -static_cast<float>(block);
+        taps->tapOutput(left, nullptr, 4, frame);
+    }
+    EXPECT_EQ(taps->lastGr.load(), -1499.0f);
+    const auto frames = drain(*taps);
+    ASSERT_EQ(frames.size(), 1023u);
+    // The oldest are kept; later frames were dropped while the FIFO was full.
+    EXPECT_EQ(frames.front().gainReductionDb, 0.0f);
+    EXPECT_EQ(frames.back().gainReductionDb, -1022.0f);
+
+    // Room again: the next frame is taken.
+    MeterFrame next;
+    next.gainReductionDb = -1.5f;
+    taps->tapOutput(left, nullptr, 4, next);
+    const auto after = drain(*taps);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].gainReductionDb, -1.5f);
+}
+
+TEST(Taps, AStreamKeepsTheFirst32767SamplesOfALongBlock)
+{
+    auto taps = std::make_unique<Taps>();
+    std::vector<float> block(40000);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<float>(i);
+    taps->inMid.pushMid(block.data(), nullptr, static_cast<int>(block.size()));
+    const auto kept = drain(taps->inMid);
+    ASSERT_EQ(kept.size(), 32767u);
+    EXPECT_EQ(kept, std::vector<float>(block.begin(), block.begin() + 32767));
+
+    // After a partial read the stream wraps around its end and stays in order.
+    taps->inMid.pushMid(block.data(), nullptr, 30000);
+    std::vector<float> some(1000);
+    ASSERT_EQ(taps->inMid.read(some.data(), 1000), 1000);
+    taps->inMid.pushMid(block.data() + 30000, nullptr, 5000);
+    const auto rest = drain(taps->inMid);
+    // 29000 held, so only 3767 of the 5000 fit.
+    ASSERT_EQ(rest.size(), 32767u);
+    for (size_t i = 0; i < rest.size(); ++i)
+        ASSERT_EQ(rest[i], static_cast<float>(i + 1000)) << i;
+}
+
+struct OutputCase
+{
+    const char* name;
+    float left, right;
+    bool stereo;
+    float mid, side, peak, meanSquare;
+};
+
+class TapsOutput : public testing::TestWithParam<OutputCase>
+{
+};
+
+TEST_P(TapsOutput, MetersAndStreamsOfTheOutput)
+{
+    const auto& c = GetParam();
+    auto taps = std::make_unique<Taps>();
+    taps->streamsOn = true;
+    const std::vector<float> left(100, c.left), right(100, c.right);
+    MeterFrame frame;
+    taps->tapOutput(left.data(), c.stereo ? right.data() : nullptr, 100, frame);
+
+    EXPECT_EQ(frame.outPeak, c.peak);
+    EXPECT_FLOAT_EQ(frame.outMeanSquare, c.meanSquare);
+    EXPECT_EQ(frame.numSamples, 100);
+    EXPECT_EQ(drain(taps->outMid), std::vector<float>(100, c.mid));
+    EXPECT_EQ(drain(taps->outSide), std::vector<float>(100, c.side));
+    EXPECT_EQ(taps->inMid.numReady(), 0) << "the input stream is the processor's to fill";
+    ASSERT_EQ(drain(*taps).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TapsOutput,
+    testing::Values(OutputCase{"OppositeChannels", 1.0f, -1.0f, true, 0.0f, 1.0f, 1.0f, 1.0f},
+                    OutputCase{"EqualChannels", 0.5f, 0.5f, true, 0.5f, 0.0f, 0.5f, 0.25f},
+                    OutputCase{"Uneven", 0.5f, -0.25f, true, 0.125f, 0.375f, 0.5f, 0.15625f},
+                    OutputCase{"Mono", -0.75f, 0.9f, false, -0.75f, 0.0f, 0.75f, 0.5625f}),
+    [](const testing::TestParamInfo<OutputCase>& i) { return std::string(i.param.name); });
+
+TEST(Taps, StreamsOffWriteNoSamplesButStillAFrame)
+{
+    auto taps = std::make_unique<Taps>();
+    const std::vector<float> left(64, 0.5f), right(64, -0.5f);
+    MeterFrame frame;
+    frame.bypassed = true;
+    taps->tapOutput(left.data(), right.data(), 64, frame);
+    EXPECT_EQ(taps->outMid.numReady(), 0);
+    EXPECT_EQ(taps->outSide.numReady(), 0);
+    const auto frames = drain(*taps);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_TRUE(frames[0].bypassed);
+    EXPECT_EQ(frames[0].outPeak, 0.5f);
+    EXPECT_EQ(taps->lastGr.load(), 0.0f);
+}
+
+TEST(Taps, AResetSkipsWhatWasHeldAndKeepsWhatCameAfter)
+{
+    auto taps = std::make_unique<Taps>();
+    taps->streamsOn = true;
+    const float one[3] = {1.0f, 2.0f, 3.0f};
+    MeterFrame frame;
+    frame.numSamples = 3;
+    taps->tapOutput(one, nullptr, 3, frame);
+    std::vector<float> first(1);
+    ASSERT_EQ(taps->outMid.read(first.data(), 1), 1); // the reader is part-way through
+
+    taps->requestReset();
+    const float two[2] = {7.0f, 8.0f};
+    taps->tapOutput(two, nullptr, 2, frame);
+
+    EXPECT_EQ(taps->numFramesReady(), 1);
+    const auto frames = drain(*taps);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].numSamples, 2);
+    EXPECT_EQ(drain(taps->outMid), (std::vector<float>{7.0f, 8.0f}));
+    EXPECT_EQ(drain(taps->outSide), (std::vector<float>{0.0f, 0.0f}));
+
+    // A second reset with nothing new written, and one before any read at all.
+    taps->requestReset();
+    EXPECT_EQ(taps->numFramesReady(), 0);
+    taps->tapOutput(one, nullptr, 3, frame);
+    taps->requestReset();
+    taps->requestReset();
+    EXPECT_EQ(drain(*taps).size(), 0u);
+    EXPECT_EQ(drain(taps->outMid).size(), 0u);
+}
+
+// The audio side writes numbered frames and samples and now and then prepares (resets) while
+// the editor side keeps reading. The reader must see each item at most once, in order, never a
+// torn or stale slot, and after the last reset exactly what came after it.
+TEST(TapsThread, ResetsWhileTheReaderRunsLoseAndRepeatNothing)
+{
+    auto taps = std::make_unique<Taps>();
+    taps->streamsOn = true;
+    constexpr int kItems = 60000;
+    constexpr int kLastReset = 55000;
+    std::atomic<bool> writerDone{false};
+
+    std::vector<float> framesSeen;
+    std::vector<float> samplesSeen;
+    framesSeen.reserve(kItems);
+    samplesSeen.reserve(kItems);
+
+    const auto readSome = [&]
+    {
+        MeterFrame frames[64];
+        const auto got = taps->readFrames(frames, 64);
+        for (int i = 0; i < got; ++i)
+            framesSeen.push_back(frames[i].thresholdDb);
+        float samples[256];
+        const auto n = taps->outMid.read(samples, 256);
+        samplesSeen.insert(samplesSeen.end(), samples, samples + n);
+    };
+
+    std::thread writer(
+        [&]
+        {
+            for (int item = 0; item < kItems; ++item)
+            {
+                // Wait for room, so that nothing is dropped and every loss is the reset's.
+                while (taps->frameFifo.getFreeSpace() < 1 || taps->outMid.fifo.getFreeSpace() < 1)
+                    std::this_thread::yield();
+                if ((item < kLastReset && item % 5000 == 1000) || item == kLastReset)
+                    taps->requestReset();
+                MeterFrame frame;
+                const float sample = static_cast<float>(item);
+                frame.thresholdDb = sample; // numbered: the taps leave this field alone
+                taps->tapOutput(&sample, nullptr, 1, frame);
+            }
+            writerDone = true;
+        });
+    while (!writerDone)
+        readSome();
+    writer.join();
+    while (taps->numFramesReady() > 0 || taps->outMid.numReady() > 0)
+        readSome();
+
+    const auto check = [&](const auto& seen)
+    {
+        ASSERT_FALSE(seen.empty());
+        for (size_t i = 1; i < seen.size(); ++i)
+            ASSERT_LT(seen[i - 1], seen[i]) << "at " << i;
+        // Everything from the last reset on arrived.
+        size_t from = 0;
+        while (from < seen.size() && seen[from] < static_cast<float>(kLastReset))
+            ++from;
+        ASSERT_EQ(seen.size() - from, static_cast<size_t>(kItems - kLastReset));
+        EXPECT_EQ(seen[from], static_cast<float>(kLastReset));
+    };
+    check(framesSeen);
+    check(samplesSeen);
+}
+
+} // namespace
