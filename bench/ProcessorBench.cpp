@@ -1,7 +1,8 @@
 // What the processor's audio callback costs beside the engine it drives. All run in place on a
 // stereo block refilled with the same noise before each call, with the same settings: the
 // engine alone, the unit's port (values applied, engine and unit layer), and the whole
-// processBlock with meters and meter frames, streams off or on. Arguments: block size, and 0
+// processBlock with meters and meter frames, streams off or on, and the same processBlock with a
+// port that does nothing, which is the processor's own share. Arguments: block size, and 0
 // for the default settings or 1 for every band and filter in.
 //
 // A reader drains the taps every 32 blocks outside the timing, as the editor's tick would, so
@@ -37,9 +38,27 @@ void setEverythingIn(Processor& p)
     p.parameter("input")->setValueNotifyingHost(0.6f);
 }
 
-std::unique_ptr<Processor> makeProcessor(benchmark::State& state)
+// A port that does nothing, so that what is left is the processor's own work.
+class IdlePort final : public qelmora::hw::Port
 {
-    auto p = std::make_unique<Processor>(ombrix::makeUnit());
+public:
+    void prepare(double, int) override {}
+    bool applyBeforePrepare() const override { return false; }
+    void reconfigure(double, int) override {}
+    void apply(const float* values) override { benchmark::DoNotOptimize(values); }
+    void process(float* left, float*, int) override { benchmark::DoNotOptimize(left); }
+    void stop() override {}
+    int latencySamples() const override { return brova::Engine::kLatency; }
+    void setReference(bool) override {}
+    bool isReference() const override { return false; }
+};
+
+std::unique_ptr<Processor> makeProcessor(benchmark::State& state, bool idlePort = false)
+{
+    auto unit = ombrix::makeUnit();
+    if (idlePort)
+        unit.makePort = [] { return std::make_unique<IdlePort>(); };
+    auto p = std::make_unique<Processor>(std::move(unit));
     if (state.range(1) != 0)
         setEverythingIn(*p);
     p->prepareToPlay(kRate, static_cast<int>(state.range(0)));
@@ -129,9 +148,9 @@ void drain(Processor& p, std::vector<qelmora::hw::MeterFrame>& frames, std::vect
         stream->read(samples.data(), static_cast<int>(samples.size()));
 }
 
-void processor(benchmark::State& state, bool streams)
+void processor(benchmark::State& state, bool streams, bool idlePort = false)
 {
-    auto p = makeProcessor(state);
+    auto p = makeProcessor(state, idlePort);
     p->taps.streamsOn = streams;
     Block block(static_cast<int>(state.range(0)));
     juce::MidiBuffer midi;
@@ -157,6 +176,9 @@ void processor(benchmark::State& state, bool streams)
 
 void BM_ProcessBlockStreamsOff(benchmark::State& state) { processor(state, false); }
 void BM_ProcessBlockStreamsOn(benchmark::State& state) { processor(state, true); }
+// The processor's share alone: the two above with a port that does nothing.
+void BM_ProcessorOwnStreamsOff(benchmark::State& state) { processor(state, false, true); }
+void BM_ProcessorOwnStreamsOn(benchmark::State& state) { processor(state, true, true); }
 
 void blockSizes(benchmark::internal::Benchmark* b)
 {
@@ -169,5 +191,7 @@ BENCHMARK(BM_EngineInPlace)->Apply(blockSizes);
 BENCHMARK(BM_PortApplyAndProcess)->Apply(blockSizes);
 BENCHMARK(BM_ProcessBlockStreamsOff)->Apply(blockSizes);
 BENCHMARK(BM_ProcessBlockStreamsOn)->Apply(blockSizes);
+BENCHMARK(BM_ProcessorOwnStreamsOff)->Apply(blockSizes);
+BENCHMARK(BM_ProcessorOwnStreamsOn)->Apply(blockSizes);
 
 } // namespace

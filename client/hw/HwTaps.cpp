@@ -2,19 +2,86 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qelmora::hw
 {
 namespace
 {
+// Strict floating point keeps a plain loop as one long chain of dependent additions, which
+// made the meters a tenth of the engine's cost. Independent lanes remove the chain; the squares
+// of floats are exact in double, so only the order of the additions differs.
+#if defined(__SSE2__)
 void accumulate(const float* samples, int n, float& peak, double& sumSquares) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 peaks = _mm_setzero_ps();
+    __m128d sums[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
     {
-        const auto s = samples[i];
-        peak = juce::jmax(peak, std::abs(s));
-        sumSquares += static_cast<double>(s) * static_cast<double>(s);
+        const __m128 a = _mm_loadu_ps(samples + i);
+        const __m128 b = _mm_loadu_ps(samples + i + 4);
+        // The peak is the second operand, so a NaN sample leaves it as it was.
+        peaks = _mm_max_ps(_mm_and_ps(a, absMask), peaks);
+        peaks = _mm_max_ps(_mm_and_ps(b, absMask), peaks);
+        const __m128d a0 = _mm_cvtps_pd(a), a1 = _mm_cvtps_pd(_mm_movehl_ps(a, a));
+        const __m128d b0 = _mm_cvtps_pd(b), b1 = _mm_cvtps_pd(_mm_movehl_ps(b, b));
+        sums[0] = _mm_add_pd(sums[0], _mm_mul_pd(a0, a0));
+        sums[1] = _mm_add_pd(sums[1], _mm_mul_pd(a1, a1));
+        sums[2] = _mm_add_pd(sums[2], _mm_mul_pd(b0, b0));
+        sums[3] = _mm_add_pd(sums[3], _mm_mul_pd(b1, b1));
+    }
+    alignas(16) float p[4];
+    _mm_store_ps(p, peaks);
+    alignas(16) double d[8];
+    for (int k = 0; k < 4; ++k)
+        _mm_store_pd(d + 2 * k, sums[k]);
+
+    float tailPeak = 0.0f;
+    double tailSum = 0.0;
+    for (; i < n; ++i)
+    {
+        const auto v = samples[i];
+        tailPeak = juce::jmax(tailPeak, std::abs(v));
+        tailSum += static_cast<double>(v) * static_cast<double>(v);
+    }
+    for (const auto v : p)
+        peak = juce::jmax(peak, v);
+    peak = juce::jmax(peak, tailPeak);
+    for (const auto v : d)
+        sumSquares += v;
+    sumSquares += tailSum;
+}
+#else
+void accumulate(const float* samples, int n, float& peak, double& sumSquares) noexcept
+{
+    constexpr int lanes = 8;
+    float peaks[lanes] = {};
+    double sums[lanes] = {};
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+        for (int k = 0; k < lanes; ++k)
+        {
+            const auto v = samples[i + k];
+            peaks[k] = juce::jmax(peaks[k], std::abs(v));
+            sums[k] += static_cast<double>(v) * static_cast<double>(v);
+        }
+    for (; i < n; ++i)
+    {
+        const auto v = samples[i];
+        peaks[0] = juce::jmax(peaks[0], std::abs(v));
+        sums[0] += static_cast<double>(v) * static_cast<double>(v);
+    }
+    for (int k = 0; k < lanes; ++k)
+    {
+        peak = juce::jmax(peak, peaks[k]);
+        sumSquares += sums[k];
     }
 }
+#endif
 } // namespace
 
 Level measure(const float* left, const float* right, int n) noexcept

@@ -116,6 +116,38 @@ INSTANTIATE_TEST_SUITE_P(
                     OutputCase{"Mono", -0.75f, 0.9f, false, -0.75f, 0.0f, 0.75f, 0.5625f}),
     [](const testing::TestParamInfo<OutputCase>& i) { return std::string(i.param.name); });
 
+// The meter pass works in lanes with a tail; the loudest sample may sit anywhere.
+TEST(TapsMeasure, PeakAndMeanSquareAtEveryPositionAndLength)
+{
+    for (const int n : {1, 3, 7, 8, 9, 15, 16, 17, 100, 1023})
+        for (int loud = 0; loud < n; loud += (n > 20 ? 13 : 1))
+        {
+            std::vector<float> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
+            double sum = 0.0;
+            for (int i = 0; i < n; ++i)
+            {
+                left[static_cast<size_t>(i)] = 0.01f * static_cast<float>(i % 17) - 0.05f;
+                right[static_cast<size_t>(i)] = -0.02f * static_cast<float>(i % 5);
+            }
+            right[static_cast<size_t>(loud)] = -0.9f;
+            for (int i = 0; i < n; ++i)
+                for (const auto* ch : {&left, &right})
+                    sum += static_cast<double>((*ch)[static_cast<size_t>(i)])
+                           * static_cast<double>((*ch)[static_cast<size_t>(i)]);
+
+            const auto stereo = qelmora::hw::measure(left.data(), right.data(), n);
+            EXPECT_EQ(stereo.peak, 0.9f) << n << " " << loud;
+            EXPECT_FLOAT_EQ(stereo.meanSquare, static_cast<float>(sum / (2 * n))) << n << " " << loud;
+
+            const auto mono = qelmora::hw::measure(right.data(), nullptr, n);
+            EXPECT_EQ(mono.peak, 0.9f) << n << " " << loud;
+        }
+
+    const auto none = qelmora::hw::measure(nullptr, nullptr, 0);
+    EXPECT_EQ(none.peak, 0.0f);
+    EXPECT_EQ(none.meanSquare, 0.0f);
+}
+
 TEST(Taps, StreamsOffWriteNoSamplesButStillAFrame)
 {
     auto taps = std::make_unique<Taps>();
