@@ -42,13 +42,16 @@ protected:
 
     // Runs blocks of the given lengths through the instance and returns input and output of
     // both channels, each as one long line.
+    // bypassCall(k) says whether block k goes to processBlockBypassed.
     void run(const std::vector<int>& lengths, std::vector<float> (&in)[2],
-             std::vector<float> (&out)[2], const std::function<float(int64_t, int)>& signal)
+             std::vector<float> (&out)[2], const std::function<float(int64_t, int)>& signal,
+             const std::function<bool(size_t)>& bypassCall = {})
     {
         juce::MidiBuffer midi;
-        int64_t position = 0;
-        for (const auto n : lengths)
+        int64_t position = in[0].size();
+        for (size_t k = 0; k < lengths.size(); ++k)
         {
+            const auto n = lengths[k];
             juce::AudioBuffer<float> buffer(2, n);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < n; ++i)
@@ -56,7 +59,10 @@ protected:
                     buffer.setSample(ch, i, signal(position + i, ch));
                     in[ch].push_back(buffer.getSample(ch, i));
                 }
-            instance->processBlock(buffer, midi);
+            if (bypassCall && bypassCall(k))
+                instance->processBlockBypassed(buffer, midi);
+            else
+                instance->processBlock(buffer, midi);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < n; ++i)
                     out[ch].push_back(buffer.getSample(ch, i));
@@ -107,6 +113,81 @@ TEST_P(PluginAudio, BypassIsADelayByExactlyTheLatency)
         EXPECT_EQ(wrong, 0u) << "channel " << ch << ", first wrong sample " << firstWrong
                              << ": " << out[ch][firstWrong];
     }
+}
+
+// From sample `from` on, the output is the input exactly one latency earlier.
+void expectDelayedFrom(const std::vector<float> (&in)[2], const std::vector<float> (&out)[2],
+                       size_t from)
+{
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        size_t wrong = 0, firstWrong = 0;
+        for (size_t i = from; i < out[ch].size(); ++i)
+            if (out[ch][i] != in[ch][i - kLatency] && wrong++ == 0)
+                firstWrong = i;
+        EXPECT_EQ(wrong, 0u) << "channel " << ch << ", first wrong sample " << firstWrong;
+    }
+}
+
+float distinct(int64_t i, int ch)
+{
+    return static_cast<float>((i % 997) + 1) * 1.0e-3f * (ch == 0 ? 1.0f : -1.0f);
+}
+
+// Processing, then the bypass parameter switched on between blocks: the first bypassed sample
+// is the input of one latency before, taken from the last processed block.
+TEST_P(PluginAudio, BypassSwitchedOnMidStreamNeitherDropsNorRepeats)
+{
+    std::vector<float> in[2], out[2];
+    run({kBlock, 300}, in, out, distinct);
+    const auto switched = in[0].size();
+    bypass()->setValueNotifyingHost(1.0f);
+    run({kBlock, 77, kBlock}, in, out, distinct);
+    expectDelayedFrom(in, out, switched);
+}
+
+// A VST3 host that bypasses by calling processBlockBypassed gets the same dry path.
+TEST(Vst3HostBypass, ProcessBlockBypassedIsTheSameDelay)
+{
+    juce::String error;
+    auto instance = qmhost::load(Format::vst3, kRate, kBlock, error);
+    ASSERT_NE(instance, nullptr) << error;
+    instance->enableAllBuses();
+    instance->prepareToPlay(kRate, kBlock);
+
+    std::vector<float> in[2], out[2];
+    juce::MidiBuffer midi;
+    for (int k = 0; k < 5; ++k)
+    {
+        juce::AudioBuffer<float> buffer(2, kBlock);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < kBlock; ++i)
+            {
+                buffer.setSample(ch, i, distinct(k * kBlock + i, ch));
+                in[ch].push_back(buffer.getSample(ch, i));
+            }
+        if (k < 2)
+            instance->processBlock(buffer, midi);
+        else
+            instance->processBlockBypassed(buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < kBlock; ++i)
+                out[ch].push_back(buffer.getSample(ch, i));
+    }
+    expectDelayedFrom(in, out, 2 * kBlock);
+    instance->releaseResources();
+}
+
+// A VST3 host sees a program list only when there is more than one program; an LV2 host lists
+// the factory program as a preset.
+TEST_P(PluginAudio, EveryProgramHasAName)
+{
+    if (GetParam() == Format::lv2)
+    {
+        ASSERT_GE(instance->getNumPrograms(), 1);
+    }
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+        EXPECT_TRUE(instance->getProgramName(i).isNotEmpty()) << "program " << i;
 }
 
 TEST_P(PluginAudio, AProcessedImpulsePeaksAtTheLatency)
