@@ -3,7 +3,7 @@
 #include <cmath>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace qelmora::hw
@@ -14,7 +14,7 @@ namespace
 // made the meters a tenth of the engine's cost. Independent lanes remove the chain; the squares
 // of floats are exact in double, so only the order of the additions differs.
 #if defined(__SSE2__)
-void accumulate(const float* samples, int n, float& peak, double& sumSquares) noexcept
+void accumulateSse2(const float* samples, int n, float& peak, double& sumSquares) noexcept
 {
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     __m128 peaks = _mm_setzero_ps();
@@ -54,6 +54,66 @@ void accumulate(const float* samples, int n, float& peak, double& sumSquares) no
     for (const auto v : d)
         sumSquares += v;
     sumSquares += tailSum;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QM_METER_AVX 1
+// The same lanes four doubles wide, for processors that have them.
+__attribute__((target("avx"))) void accumulateAvx(const float* samples, int n, float& peak,
+                                                  double& sumSquares) noexcept
+{
+    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    __m256 peaks = _mm256_setzero_ps();
+    __m256d sums[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
+                       _mm256_setzero_pd()};
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m256 a = _mm256_loadu_ps(samples + i);
+        const __m256 b = _mm256_loadu_ps(samples + i + 8);
+        // The peak is the second operand, so a NaN sample leaves it as it was.
+        peaks = _mm256_max_ps(_mm256_and_ps(a, absMask), peaks);
+        peaks = _mm256_max_ps(_mm256_and_ps(b, absMask), peaks);
+        const __m128 q[4] = {_mm256_castps256_ps128(a), _mm256_extractf128_ps(a, 1),
+                             _mm256_castps256_ps128(b), _mm256_extractf128_ps(b, 1)};
+        for (int k = 0; k < 4; ++k)
+        {
+            const __m256d d = _mm256_cvtps_pd(q[k]);
+            sums[k] = _mm256_add_pd(sums[k], _mm256_mul_pd(d, d));
+        }
+    }
+    alignas(32) float p[8];
+    _mm256_storeu_ps(p, peaks);
+    alignas(32) double d[16];
+    for (int k = 0; k < 4; ++k)
+        _mm256_storeu_pd(d + 4 * k, sums[k]);
+    for (const auto v : p)
+        peak = juce::jmax(peak, v);
+    for (const auto v : d)
+        sumSquares += v;
+    accumulateSse2(samples + i, n - i, peak, sumSquares);
+}
+
+bool cpuHasAvx() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+
+// Settled when the library loads, so the audio thread never meets a guarded first use.
+const bool hasAvx = cpuHasAvx();
+#endif
+
+void accumulate(const float* samples, int n, float& peak, double& sumSquares) noexcept
+{
+#if defined(QM_METER_AVX)
+    if (hasAvx)
+    {
+        accumulateAvx(samples, n, peak, sumSquares);
+        return;
+    }
+#endif
+    accumulateSse2(samples, n, peak, sumSquares);
 }
 #else
 void accumulate(const float* samples, int n, float& peak, double& sumSquares) noexcept
