@@ -87,11 +87,16 @@ __attribute__((target("avx"))) void accumulateAvx(const float* samples, int n, f
     alignas(32) double d[16];
     for (int k = 0; k < 4; ++k)
         _mm256_storeu_pd(d + 4 * k, sums[k]);
+    for (; i < n; ++i)
+    {
+        const auto v = samples[i];
+        p[i & 7] = juce::jmax(p[i & 7], std::abs(v));
+        d[i & 15] += static_cast<double>(v) * static_cast<double>(v);
+    }
     for (const auto v : p)
         peak = juce::jmax(peak, v);
     for (const auto v : d)
         sumSquares += v;
-    accumulateSse2(samples + i, n - i, peak, sumSquares);
 }
 
 bool cpuHasAvx() noexcept
