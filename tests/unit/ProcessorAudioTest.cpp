@@ -504,19 +504,74 @@ TEST(ProcessorMeters, ExtraChannelsAreClearedAndNotMeasured)
     EXPECT_FLOAT_EQ(frames[0].inMeanSquare, 0.0625f);
 }
 
-TEST(ProcessorMeters, EmptyBlocksWriteNoFrameAndRunNoPort)
+TEST(ProcessorMeters, EmptyBlocksRunMidiLearnOnly)
 {
     auto log = std::make_shared<PortLog>();
     auto p = qmtest::makeProcessor(log);
     p->prepareToPlay(48000.0, 64);
-    juce::MidiBuffer midi;
+
+    // Learning on a block without samples, then moving the learned controller on a block
+    // without channels: both reach MIDI learn.
+    p->midiLearn.armFor("hmfGain");
+    juce::MidiBuffer learn;
+    learn.addEvent(juce::MidiMessage::controllerEvent(4, 33, 10), 0);
     juce::AudioBuffer<float> noSamples(2, 0);
-    p->processBlock(noSamples, midi);
+    p->processBlock(noSamples, learn);
+    p->midiLearn.timerCallback();
+    int cc = -1, channel = -1;
+    ASSERT_TRUE(p->midiLearn.getMappingFor("hmfGain", cc, channel));
+    EXPECT_EQ(cc, 33);
+    EXPECT_EQ(channel, 4);
+
+    juce::MidiBuffer move;
+    move.addEvent(juce::MidiMessage::controllerEvent(4, 33, 127), 0);
     juce::AudioBuffer<float> noChannels(0, 64);
-    p->processBlock(noChannels, midi);
+    const auto before = p->parameter("hmfGain")->getValue();
+    p->processBlock(noChannels, move);
+    for (int tick = 0; tick < 200; ++tick)
+        p->midiLearn.timerCallback();
+    EXPECT_GT(p->parameter("hmfGain")->getValue(), before);
+
     EXPECT_EQ(p->taps.numFramesReady(), 0);
     EXPECT_TRUE(log->chunks.empty());
     EXPECT_EQ(log->applies, 1); // only the one before preparation
+}
+
+TEST(ProcessorBlock, ThePortRunsWithDenormalsFlushedAndTheCallerKeepsItsMode)
+{
+    auto log = std::make_shared<PortLog>();
+    auto p = qmtest::makeProcessor(log);
+    juce::MidiBuffer midi;
+    for (const int channels : {2, 1})
+    {
+        qmtest::setLayout(*p, channels);
+        p->prepareToPlay(48000.0, 64);
+        juce::AudioBuffer<float> buffer(channels, 200);
+        buffer.clear();
+        const bool before = juce::FloatVectorOperations::areDenormalsDisabled();
+        p->processBlock(buffer, midi);
+        EXPECT_EQ(juce::FloatVectorOperations::areDenormalsDisabled(), before);
+    }
+    ASSERT_FALSE(log->denormalsFlushed.empty());
+    for (size_t call = 0; call < log->denormalsFlushed.size(); ++call)
+        EXPECT_TRUE(log->denormalsFlushed[call]) << "process call " << call;
+}
+
+TEST(ProcessorPrograms, TheFactoryProgramAlwaysHasAName)
+{
+    // A validating host refuses a program without a name, whatever the unit's presets say.
+    for (const int presets : {0, 1, 3})
+    {
+        auto unit = ombrix::makeUnit();
+        unit.presets.resize(static_cast<size_t>(presets));
+        for (auto& preset : unit.presets)
+            preset.name = {};
+        Processor p(std::move(unit));
+        ASSERT_GE(p.getNumPrograms(), 1);
+        for (int i = 0; i < p.getNumPrograms(); ++i)
+            EXPECT_TRUE(p.getProgramName(i).isNotEmpty()) << presets << " presets, program " << i;
+        EXPECT_TRUE(p.getProgramName(p.getCurrentProgram()).isNotEmpty());
+    }
 }
 
 TEST(ProcessorMeters, StreamsCarryTheInputAndTheOutput)

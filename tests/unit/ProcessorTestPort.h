@@ -25,6 +25,7 @@ struct PortLog
     std::vector<bool> rightWasNull;         // per process call
     std::vector<std::vector<float>> rights; // second-channel input of every process call
     std::vector<float> lastValues;
+    std::vector<bool> denormalsFlushed; // per process call: a denormal product came out as 0
     std::atomic<int> latency{16};
     float gainReduction = 0.0f;
     float threshold = 0.0f;
@@ -60,6 +61,8 @@ public:
     void process(float* left, float* right, int n) override
     {
         log->chunks.push_back(n);
+        volatile float tiny = 1.0e-39f;
+        log->denormalsFlushed.push_back(tiny * 0.5f == 0.0f);
         log->rightWasNull.push_back(right == nullptr);
         log->rights.emplace_back(right == nullptr ? std::vector<float>{}
                                                   : std::vector<float>(right, right + n));
