@@ -86,15 +86,40 @@ void UnitLayer::processChannel(float* samples, int numSamples, double gain,
         highPass->reset();
 }
 
+// Each filter's recurrence is one long chain of dependent operations; running both channels in
+// one loop lets the two chains overlap. Every operation is the same, so is every result.
+void UnitLayer::processCoupledPair(float* left, float* right, int numSamples) noexcept
+{
+    double lastLeft = 0.0, lastRight = 0.0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        lastLeft = leftHighPass.processSample(left[i]);
+        lastRight = rightHighPass.processSample(right[i]);
+        left[i] = static_cast<float>(lastLeft * leftGain);
+        right[i] = static_cast<float>(lastRight * rightGain);
+    }
+    if (!std::isfinite(lastLeft))
+        leftHighPass.reset();
+    if (!std::isfinite(lastRight))
+        rightHighPass.reset();
+}
+
 void UnitLayer::process(float* left, float* right, int numSamples) noexcept
 {
     if (reference)
         return;
     const int n = numSamples > 0 ? numSamples : 0;
-    if (left != nullptr)
-        processChannel(left, n, leftGain, coupled ? &leftHighPass : nullptr);
-    if (right != nullptr)
-        processChannel(right, n, rightGain, coupled ? &rightHighPass : nullptr);
+    if (coupled && left != nullptr && right != nullptr && left != right)
+    {
+        processCoupledPair(left, right, n);
+    }
+    else
+    {
+        if (left != nullptr)
+            processChannel(left, n, leftGain, coupled ? &leftHighPass : nullptr);
+        if (right != nullptr)
+            processChannel(right, n, rightGain, coupled ? &rightHighPass : nullptr);
+    }
     if (coupled)
     {
         leftHighPass.snapToZero();

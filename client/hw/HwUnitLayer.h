@@ -48,6 +48,7 @@ public:
     bool coupled = false;
 
 private:
+    void processCoupledPair(float* left, float* right, int numSamples) noexcept;
     static void processChannel(float* samples, int numSamples, double gain,
                                juce::dsp::IIR::Filter<double>* highPass) noexcept;
 };

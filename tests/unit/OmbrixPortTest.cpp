@@ -300,3 +300,41 @@ TEST(BendSetting, FollowsTheRowsModeAndLeavesNeutralFiguresAlone)
 }
 
 } // namespace
+
+// The two channels run in one loop when both are there: each must come out exactly as it does
+// alone, also when both pointers name the same samples.
+TEST(UnitLayer, ChannelsTogetherMatchEachChannelAlone)
+{
+    using qelmora::hw::UnitLayer;
+    const auto& table = qelmora::unit::tables::Ombrix::table;
+    juce::Random random(7);
+    std::vector<float> left(1000), right(1000);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = random.nextFloat() * 2.0f - 1.0f;
+        right[i] = random.nextFloat() * 2.0f - 1.0f;
+    }
+
+    UnitLayer together(table), alone(table);
+    together.prepare(kRate);
+    alone.prepare(kRate);
+    auto l = left, r = right, l1 = left, r1 = right;
+    for (int block = 0; block < 4; ++block)
+    {
+        const int at = block * 250;
+        together.process(l.data() + at, r.data() + at, 250);
+        alone.process(l1.data() + at, nullptr, 250);
+        alone.process(nullptr, r1.data() + at, 250);
+    }
+    EXPECT_EQ(0, std::memcmp(l.data(), l1.data(), l.size() * sizeof(float)));
+    EXPECT_EQ(0, std::memcmp(r.data(), r1.data(), r.size() * sizeof(float)));
+
+    UnitLayer same(table), sequential(table);
+    same.prepare(kRate);
+    sequential.prepare(kRate);
+    auto s = left, s1 = left;
+    same.process(s.data(), s.data(), 1000);
+    sequential.process(s1.data(), nullptr, 1000);
+    sequential.process(nullptr, s1.data(), 1000);
+    EXPECT_EQ(0, std::memcmp(s.data(), s1.data(), s.size() * sizeof(float)));
+}

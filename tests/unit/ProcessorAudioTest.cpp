@@ -395,7 +395,10 @@ TEST(ProcessorPrepare, UnpreparedBlockIsSilentAndLeavesThePortAlone)
 struct LayoutCase
 {
     const char* name;
-    juce::AudioChannelSet in, out;
+    // Factories, not sets: sets held by the static case table would outlive the framework's leak
+    // checker and be reported as leaks.
+    juce::AudioChannelSet (*in)();
+    juce::AudioChannelSet (*out)();
     bool accepted;
 };
 
@@ -408,24 +411,24 @@ TEST_P(ProcessorLayouts, AcceptOnlyMatchingMonoOrStereo)
     const auto& c = GetParam();
     auto p = qmtest::makeProcessor(std::make_shared<PortLog>());
     Processor::BusesLayout layout;
-    layout.inputBuses.add(c.in);
-    layout.outputBuses.add(c.out);
+    layout.inputBuses.add(c.in());
+    layout.outputBuses.add(c.out());
     EXPECT_EQ(p->checkBusesLayoutSupported(layout), c.accepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProcessorLayouts,
     testing::Values(
-        LayoutCase{"MonoMono", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), true},
-        LayoutCase{"StereoStereo", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(),
+        LayoutCase{"MonoMono", &juce::AudioChannelSet::mono, &juce::AudioChannelSet::mono, true},
+        LayoutCase{"StereoStereo", &juce::AudioChannelSet::stereo, &juce::AudioChannelSet::stereo,
                    true},
-        LayoutCase{"StereoInMonoOut", juce::AudioChannelSet::stereo(),
-                   juce::AudioChannelSet::mono(), false},
-        LayoutCase{"MonoInStereoOut", juce::AudioChannelSet::mono(),
-                   juce::AudioChannelSet::stereo(), false},
-        LayoutCase{"FivePointOne", juce::AudioChannelSet::create5point1(),
-                   juce::AudioChannelSet::create5point1(), false},
-        LayoutCase{"NoOutput", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::disabled(),
+        LayoutCase{"StereoInMonoOut", &juce::AudioChannelSet::stereo,
+                   &juce::AudioChannelSet::mono, false},
+        LayoutCase{"MonoInStereoOut", &juce::AudioChannelSet::mono,
+                   &juce::AudioChannelSet::stereo, false},
+        LayoutCase{"FivePointOne", &juce::AudioChannelSet::create5point1,
+                   &juce::AudioChannelSet::create5point1, false},
+        LayoutCase{"NoOutput", &juce::AudioChannelSet::stereo, &juce::AudioChannelSet::disabled,
                    false}),
     [](const testing::TestParamInfo<LayoutCase>& i) { return std::string(i.param.name); });
 
