@@ -1,4 +1,5 @@
 #include "client/hw/HwMidiLearn.h"
+#include "client/hw/HwMessageThread.h"
 
 #include <algorithm>
 #include <cmath>
@@ -246,21 +247,9 @@ void MidiLearn::saveToState()
 
 void MidiLearn::restoreFromState()
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm == nullptr || mm->isThisTheMessageThread())
-    {
-        restoreNow();
-        return;
-    }
-
-    // A host restoring on its own thread: the mappings, glides and callback belong to the
+    // A host may restore on its own thread: the mappings, glides and callback belong to the
     // message thread, and the state tree already holds what will be read there.
-    juce::MessageManager::callAsync(
-        [this, weak = std::weak_ptr<bool>(alive)]
-        {
-            if (weak.lock() != nullptr)
-                restoreNow();
-        });
+    runOnMessageThread(alive, [this] { restoreNow(); });
 }
 
 void MidiLearn::restoreNow()

@@ -1,4 +1,5 @@
 #include "client/hw/HwProcessor.h"
+#include "client/hw/HwMessageThread.h"
 #include "client/hw/HwXmlText.h"
 
 #include <algorithm>
@@ -536,18 +537,7 @@ void Processor::setStateInformation(const void* data, int sizeInBytes)
     }
 
     // The tree, MIDI learn and its change callback belong to the message thread.
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm == nullptr || mm->isThisTheMessageThread())
-    {
-        installRestoredMappings();
-        return;
-    }
-    juce::MessageManager::callAsync(
-        [this, weak = std::weak_ptr<bool>(alive)]
-        {
-            if (weak.lock() != nullptr)
-                installRestoredMappings();
-        });
+    runOnMessageThread(alive, [this] { installRestoredMappings(); });
 }
 
 void Processor::installRestoredMappings()

@@ -1,38 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/MessageLoop.h"
+
 #include "client/hw/HwMidiLearn.h"
 #include "client/hw/HwProcessor.h"
 #include "units/ombrix/OmbrixUnit.h"
 
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}
-
 namespace
 {
+using qmtest::pumpMessages;
+using qmtest::controllers;
 using qelmora::hw::MidiLearn;
 using qelmora::hw::Processor;
 using State = MidiLearn::State;
-
-// Runs the message loop for a while, as a host's would between blocks.
-void pumpMessages(int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-}
-
-juce::MidiBuffer controllers(std::initializer_list<std::array<int, 3>> messages)
-{
-    juce::MidiBuffer buffer;
-    int time = 0;
-    for (const auto& [channel, cc, value] : messages)
-        buffer.addEvent(juce::MidiMessage::controllerEvent(channel, cc, value), time++);
-    return buffer;
-}
 
 // The processor's own MIDI learn, driven by hand: the tests tick the timer themselves.
 class MidiLearnTest : public testing::Test

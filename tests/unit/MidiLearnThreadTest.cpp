@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/MessageLoop.h"
+
 #include "client/hw/HwMidiLearn.h"
 #include "client/hw/HwProcessor.h"
 #include "units/ombrix/OmbrixUnit.h"
@@ -10,33 +12,13 @@
 #include <thread>
 #include <vector>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}
-
 namespace
 {
+using qmtest::pumpMessages;
+using qmtest::controllers;
 using qelmora::hw::MidiLearn;
 using qelmora::hw::Processor;
 using State = MidiLearn::State;
-
-void pumpMessages(int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-}
-
-juce::MidiBuffer controllers(std::initializer_list<std::array<int, 3>> messages)
-{
-    juce::MidiBuffer buffer;
-    int time = 0;
-    for (const auto& [channel, cc, value] : messages)
-        buffer.addEvent(juce::MidiMessage::controllerEvent(channel, cc, value), time++);
-    return buffer;
-}
 
 // Each channel sends its own controller number, so a capture that mixed two messages shows.
 int controllerOf(int channel)
@@ -87,7 +69,6 @@ TEST(MidiLearnThreads, RestoreOffTheMessageThreadLandsOnIt)
     ASSERT_TRUE(learn.getMappingFor("lfBell", cc, channel));
     EXPECT_EQ(learn.getMappings().size(), 2u);
 }
-
 
 // Learning again and again while the audio thread streams controllers of every channel: each
 // capture is one whole message, mappings stay one-to-one, and mapped values keep flowing.

@@ -10,13 +10,9 @@ namespace
 using qelmora::hw::Preset;
 using qelmora::hw::Processor;
 using statetest::param;
+using statetest::threePresets;
 
 using Slot = Processor::Slot;
-
-std::vector<Preset> threePresets()
-{
-    return {{"Init", {}}, {"Bright", {{"hfGain", 6.0f}}}, {"Dark", {{"hfGain", -6.0f}}}};
-}
 
 // A processor away from its defaults, so that both "ignored" and "took its default" show.
 std::unique_ptr<Processor> changedProcessor()

@@ -78,4 +78,9 @@ inline void expectSane(Processor& p)
     EXPECT_GE(p.getCurrentProgram(), 0);
     EXPECT_LT(p.getCurrentProgram(), p.getNumPrograms());
 }
+// Three programs: "Init" and two that move the HF gain either way.
+inline std::vector<qelmora::hw::Preset> threePresets()
+{
+    return {{"Init", {}}, {"Bright", {{"hfGain", 6.0f}}}, {"Dark", {{"hfGain", -6.0f}}}};
+}
 } // namespace statetest

@@ -1,37 +1,22 @@
+#include "tests/support/MessageLoop.h"
 #include "tests/unit/StateFixture.h"
 
 #include <atomic>
 #include <random>
 #include <thread>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}
-
 // Hosts may save, restore and change programs on threads of their own while the user works on
 // the message thread and the audio thread runs.
 namespace
 {
+using qmtest::pumpMessages;
 using qelmora::hw::Preset;
 using qelmora::hw::Processor;
 using statetest::param;
+using statetest::threePresets;
 using statetest::turn;
 
 using Slot = Processor::Slot;
-
-std::vector<Preset> threePresets()
-{
-    return {{"Init", {}}, {"Bright", {{"hfGain", 6.0f}}}, {"Dark", {{"hfGain", -6.0f}}}};
-}
-
-void pumpMessages(int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-}
 
 void addMapping(Processor& p, int cc, const char* id)
 {
