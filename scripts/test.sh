@@ -12,8 +12,15 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 ctest_args=(--output-on-failure --no-tests=error --parallel "$jobs")
 
+# A locale with a decimal comma for the value-text tests, made in the build folder so that no
+# system setting changes.
+mkdir -p build/locales
+localedef -i de_DE -f UTF-8 build/locales/de_DE.UTF-8 >/dev/null 2>&1 || true
+export LOCPATH="$PWD/build/locales"
+
 echo "== Release"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCH=ON "${launcher[@]}"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCH=ON \
+    -DQM_ARTGEN=ON "${launcher[@]}"
 cmake --build build/release --parallel "$jobs"
 ctest --test-dir build/release "${ctest_args[@]}"
 
