@@ -16,13 +16,13 @@ ctest_args=(--output-on-failure --no-tests=error --parallel "$jobs")
 # system setting changes.
 mkdir -p build/locales
 localedef -i de_DE -f UTF-8 build/locales/de_DE.UTF-8 >/dev/null 2>&1 || true
-export LOCPATH="$PWD/build/locales"
 
 echo "== Release"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCH=ON \
     -DQM_ARTGEN=ON "${launcher[@]}"
 cmake --build build/release --parallel "$jobs"
-ctest --test-dir build/release "${ctest_args[@]}"
+# Only here: glibc leaks a little when it reads LOCPATH, which the leak checker below would report.
+LOCPATH="$PWD/build/locales" ctest --test-dir build/release "${ctest_args[@]}"
 
 echo "== Debug, address and undefined-behaviour sanitizers, fuzzers"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
