@@ -95,8 +95,11 @@ bool isSafeToParse(const juce::String& text, int maxDepth)
             ++p;
             continue;
         }
+        // The parser looks for the end only after the opening, so "<!-->" and "<?>" open
+        // sections that run on; read any other way, they hide declarations from this check.
         if (startsWith("<!--"))
         {
+            p += 4;
             skipPast("-->");
             continue;
         }
@@ -109,6 +112,7 @@ bool isSafeToParse(const juce::String& text, int maxDepth)
         {
             if (inElements)
                 return false;
+            p += 2;
             skipPast("?>");
             continue;
         }

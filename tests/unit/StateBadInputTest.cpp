@@ -261,6 +261,24 @@ const std::vector<BadChunk>& badChunks()
              return statetest::wrap(dtd + "]>" + chunkWith("userPreset=\"&l11;\"", ""));
          },
          expectUnchanged},
+        // "<!-->" and "<?>" do not close for the parser; behind them, a declaration whose entity
+        // recurses without end and a nesting far deeper than the check allows.
+        {"ADeclarationBehindAnOpenComment",
+         []
+         {
+             return statetest::wrap("<!--> <?x --> <!DOCTYPE Ombrix [<!ENTITY a \"x&a;\"> <!ENTITY b \"<?>\">]>"
+                                    + chunkWith("", entry("hfGain", "2") + "<!--> <![CDATA[ --> &a; ]]>"));
+         },
+         expectUnchanged},
+        {"ADeclarationBehindAnEmptyInstruction",
+         []
+         {
+             return statetest::wrap("<?> <!-- ?> <!DOCTYPE Ombrix [<!ENTITY d \""
+                                    + juce::String::repeatedString("<a>", 64)
+                                    + juce::String::repeatedString("</a>", 64) + "\"> <!ENTITY c \"<-->\">]>"
+                                    + chunkWith("", entry("hfGain", "2") + "<!--> <![CDATA[ --> &d; ]]>"));
+         },
+         expectUnchanged},
         // The parser loops for ever on an instruction followed by text inside an element.
         {"AnInstructionInsideAnElement",
          [] { return statetest::wrap(chunkWith("", entry("hfGain", "2") + "<?x?>b")); },
