@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace qelmora::hw
 {
@@ -72,6 +73,17 @@ bool readInteger(const juce::String& text, juce::int64& result)
     else
         result = t.getLargeIntValue();
     return true;
+}
+
+// Children by exact tag, as the state reader takes them: the framework's lookup also matches
+// other letter cases (and asserts on them), so such entries were counted here but never loaded.
+std::vector<juce::XmlElement*> paramsOf(const juce::XmlElement& root)
+{
+    std::vector<juce::XmlElement*> found;
+    for (auto* child : root.getChildIterator())
+        if (child->getTagName() == paramTag.toString())
+            found.push_back(child);
+    return found;
 }
 
 bool endsComplete(const juce::String& text, const juce::XmlElement& root)
@@ -293,7 +305,7 @@ PresetFile::Outcome PresetFile::check(const ProductInfo& info, const juce::Strin
         return failure(file, notLoaded(file, "was saved by a newer version of " + model));
 
     int counted = 0;
-    for (auto* child : root->getChildWithTagNameIterator(paramTag.toString()))
+    for (auto* child : paramsOf(*root))
     {
         double value = 0.0;
         if (!child->hasAttribute(valueKey) || !readNumber(child->getStringAttribute(valueKey), value))
@@ -318,7 +330,7 @@ PresetFile::Outcome PresetFile::load(Processor& processor, const juce::File& fil
         return outcome;
 
     bool known = false;
-    for (auto* child : xml->getChildWithTagNameIterator(paramTag.toString()))
+    for (auto* child : paramsOf(*xml))
     {
         const auto id = child->getStringAttribute(idKey);
         known = known || processor.paramSpec(id) != nullptr;

@@ -397,6 +397,18 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"instructionAfterRoot", preset() + "<?x?>", damaged},
         CheckCase{"instructionInside", preset(juce::String(validBody) + "<?x?>"), damaged},
         CheckCase{"instructionBeforeRoot", "<?xml version=\"1.0\"?><?other x?>" + preset(), nullptr},
+        // "<!-->" and "<?>" do not close for the parser: what they hide from the check must not
+        // reach it, here a declaration that recurses without end through an entity.
+        CheckCase{"doctypeBehindAnOpenComment",
+                  "<!--> <?x --> <!DOCTYPE Ombrix [<!ENTITY a \"x&a;\"> <!ENTITY b \"<?>\">]>"
+                      + preset(juce::String(validBody) + "<!--> <![CDATA[ --> &a; ]]>")
+                            .fromFirstOccurrenceOf("?>", false, false),
+                  damaged},
+        CheckCase{"doctypeBehindAnEmptyInstruction",
+                  "<?> <!-- ?> <!DOCTYPE Ombrix [<!ENTITY c \"<-->\">]>"
+                      + preset(validBody).fromFirstOccurrenceOf("?>", false, false),
+                  damaged},
+        CheckCase{"emptyCommentInside", preset(juce::String(validBody) + "<!---->"), nullptr},
         CheckCase{"deeplyNested", nested(100000), damaged},
         CheckCase{"modestNesting", nested(8), nullptr},
         CheckCase{"selfClosingRoot",
@@ -433,7 +445,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"valueExponent", preset("<PARAM id=\"hfGain\" value=\"1e3\"/>"), nullptr},
         CheckCase{"valueSigned", preset("<PARAM id=\"hfGain\" value=\" -.5E+1 \"/>"), nullptr},
         CheckCase{"noParams", preset("<OTHER id=\"hfGain\" value=\"1\"/>"), noSettings},
-        CheckCase{"paramsWithoutIds", preset("<PARAM value=\"1\"/><PARAM id=\"\" value=\"2\"/>"), noSettings}),
+        CheckCase{"paramsWithoutIds", preset("<PARAM value=\"1\"/><PARAM id=\"\" value=\"2\"/>"), noSettings},
+        CheckCase{"paramsInOtherLetterCase", preset("<param id=\"hfGain\" value=\"5\"/>"), noSettings}),
     [](const testing::TestParamInfo<CheckCase>& caseInfo) { return std::string(caseInfo.param.label); });
 
 TEST_F(PresetFolder, CheckOfAFileNameAndSize)
@@ -540,7 +553,8 @@ TEST_F(PresetFolder, FailedLoadChangesNothing)
 
     const juce::String bad[] = {preset("<PARAM id=\"hfGain\" value=\"-5\"/><PARAM id=\"lfGain\" value=\"nan\"/>"),
                                 preset("<PARAM id=\"nothing\" value=\"1\"/><PARAM id=\"bypass\" value=\"1\"/>"),
-                                preset(validBody).dropLastCharacters(3)};
+                                preset(validBody).dropLastCharacters(3),
+                                preset("<param id=\"hfGain\" value=\"5\"/><Param id=\"lfGain\" value=\"5\"/>")};
     for (const auto& text : bad)
     {
         const auto file = write("Bad.ombrixpreset", text);
