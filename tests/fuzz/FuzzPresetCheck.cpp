@@ -74,8 +74,11 @@ bool acceptedRootIsSound(const juce::XmlElement& root)
         || root.getStringAttribute("presetFormat").trim() != "1")
         return false;
     int withId = 0;
-    for (auto* param : root.getChildWithTagNameIterator("PARAM"))
+    // By exact tag, as the reader takes them; the framework's lookup asserts on other cases.
+    for (auto* param : root.getChildIterator())
     {
+        if (param->getTagName() != "PARAM")
+            continue;
         if (!std::isfinite(param->getDoubleAttribute("value")))
             return false;
         withId += param->getStringAttribute("id").isNotEmpty() ? 1 : 0;
