@@ -6,6 +6,7 @@
 #include "client/update/UpdateManifest.h"
 
 #include "tests/support/UpdateTestSupport.h"
+#include "tests/support/FuzzAssertions.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "client/hw/HwPresetFile.h"
 #include "client/hw/HwProcessor.h"
 #include "units/ombrix/OmbrixUnit.h"
+#include "tests/support/FuzzAssertions.h"
 
 #include <cmath>
 #include <cstddef>

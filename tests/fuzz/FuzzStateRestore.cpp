@@ -5,6 +5,7 @@
 
 #include "client/hw/HwProcessor.h"
 #include "units/ombrix/OmbrixUnit.h"
+#include "tests/support/FuzzAssertions.h"
 
 #include <cmath>
 #include <cstddef>
