@@ -1,10 +1,34 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
+
+namespace
+{
+// A framework assertion means a test drove the framework somewhere it says is wrong; in the
+// debug builds it would otherwise only print a line.
+struct FailOnAssertion final : juce::Logger
+{
+    void logMessage(const juce::String& message) override
+    {
+        std::fprintf(stderr, "%s\n", message.toRawUTF8());
+        if (message.startsWith("JUCE Assertion failure"))
+            ADD_FAILURE() << message;
+    }
+};
+} // namespace
+
 // Every test runs with a live message manager on the main thread, as in a host.
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    FailOnAssertion logger;
+    juce::Logger::setCurrentLogger(&logger);
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    juce::Logger::setCurrentLogger(nullptr);
+    return result;
 }

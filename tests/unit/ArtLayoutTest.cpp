@@ -131,7 +131,9 @@ TEST(ArtLayout, BadgesCoverTheirZonesAndAvoidEveryControl)
         for (const auto& c : *root.getProperty("controls", {}).getArray())
         {
             const auto centre = numbers(c.getProperty("centre", {}));
-            const auto strip = root.getProperty("strips", {}).getProperty(c.getProperty("strip", {}).toString(), {});
+            const auto stripName = c.getProperty("strip", {}).toString();
+            const auto strip = stripName.isEmpty() ? juce::var()
+                                                   : root.getProperty("strips", {}).getProperty(stripName, {});
             const auto drawn = numbers(strip.getProperty("rect", {}));
             const auto reach = drawn.size() == 4 ? 0.5f * drawn[2] : 0.0f;
             const auto box = numbers(c.getProperty("bounds", {}));

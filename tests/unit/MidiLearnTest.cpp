@@ -303,7 +303,7 @@ TEST_F(MidiLearnTest, SavedMappingsComeBackInAFreshInstance)
     const auto xml = processor.parameterTree.state.createXml();
     Processor fresh(ombrix::makeUnit());
     fresh.parameterTree.state.appendChild(
-        juce::ValueTree::fromXml(*juce::parseXML(xml->toString())).getChildWithName("MIDI_MAPPINGS"),
+        juce::ValueTree::fromXml(*juce::parseXML(xml->toString())).getChildWithName("MIDI_MAPPINGS").createCopy(),
         nullptr);
     fresh.midiLearn.restoreFromState();
 
