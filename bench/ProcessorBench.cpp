@@ -8,7 +8,7 @@
 // A reader drains the taps every 32 blocks outside the timing, as the editor's tick would, so
 // the streams and frames are measured being written rather than dropped.
 
-#include "client/hw/HwProcessor.h"
+#include "client/hw/processor/HwProcessor.h"
 #include "units/ombrix/OmbrixPort.h"
 #include "units/ombrix/OmbrixUnit.h"
 

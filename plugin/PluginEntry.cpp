@@ -1,4 +1,4 @@
-#include "client/hw/HwProcessor.h"
+#include "client/hw/processor/HwProcessor.h"
 #include "units/ombrix/OmbrixUnit.h"
 
 #include <exception>

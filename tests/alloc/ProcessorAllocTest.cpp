@@ -4,7 +4,7 @@
 
 #include "tests/alloc/AllocationCounter.h"
 
-#include "client/hw/HwProcessor.h"
+#include "client/hw/processor/HwProcessor.h"
 #include "units/ombrix/OmbrixUnit.h"
 
 #include <gtest/gtest.h>

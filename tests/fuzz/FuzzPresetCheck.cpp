@@ -3,8 +3,8 @@
 // nothing handed back and nothing loaded; an acceptance hands back a root that passes each rule,
 // and loading it leaves every parameter finite and in range.
 
-#include "client/hw/HwPresetFile.h"
-#include "client/hw/HwProcessor.h"
+#include "client/hw/state/HwPresetFile.h"
+#include "client/hw/processor/HwProcessor.h"
 #include "units/ombrix/OmbrixUnit.h"
 #include "tests/support/FuzzAssertions.h"
 

@@ -3,7 +3,7 @@
 // over. Whatever was restored, every parameter, the live snapshot and the other slot must hold
 // finite values in range, and saving then restoring must keep every parameter's plain value.
 
-#include "client/hw/HwProcessor.h"
+#include "client/hw/processor/HwProcessor.h"
 #include "units/ombrix/OmbrixUnit.h"
 #include "tests/support/FuzzAssertions.h"
 

@@ -1,4 +1,4 @@
-#include "client/hw/HwBrand.h"
+#include "client/hw/face/HwBrand.h"
 
 #include <gtest/gtest.h>
 

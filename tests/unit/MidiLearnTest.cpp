@@ -2,8 +2,8 @@
 
 #include "tests/support/MessageLoop.h"
 
-#include "client/hw/HwMidiLearn.h"
-#include "client/hw/HwProcessor.h"
+#include "client/hw/midi/HwMidiLearn.h"
+#include "client/hw/processor/HwProcessor.h"
 #include "units/ombrix/OmbrixUnit.h"
 
 namespace

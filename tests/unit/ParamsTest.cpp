@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "client/hw/HwParams.h"
+#include "client/hw/unit/HwParams.h"
 #include "units/ombrix/OmbrixUnit.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "client/hw/HwPresetFile.h"
-#include "client/hw/HwProcessor.h"
+#include "client/hw/state/HwPresetFile.h"
+#include "client/hw/processor/HwProcessor.h"
 #include "units/ombrix/OmbrixUnit.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client/hw/HwPort.h"
-#include "client/hw/HwProcessor.h"
+#include "client/hw/unit/HwPort.h"
+#include "client/hw/processor/HwProcessor.h"
 #include "units/ombrix/OmbrixUnit.h"
 
 #include <atomic>

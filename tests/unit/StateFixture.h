@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/hw/HwProcessor.h"
+#include "client/hw/processor/HwProcessor.h"
 #include "units/ombrix/OmbrixUnit.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/hw/HwTaps.h"
+#include "client/hw/processor/HwTaps.h"
 
 #include <memory>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/hw/HwTaps.h"
+#include "client/hw/processor/HwTaps.h"
 
 #include <atomic>
 #include <memory>

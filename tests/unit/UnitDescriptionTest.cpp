@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "client/hw/HwProcessor.h"
+#include "client/hw/processor/HwProcessor.h"
 #include "units/ombrix/OmbrixData.h"
 #include "units/ombrix/OmbrixUnit.h"
 

@@ -6,8 +6,8 @@
 //
 // Threading: one thread at a time. apply() and process() never allocate, lock or wait.
 
-#include "client/hw/HwPort.h"
-#include "client/hw/HwUnitLayer.h"
+#include "client/hw/unit/HwPort.h"
+#include "client/hw/unit/HwUnitLayer.h"
 #include "units/ombrix/BrovaEngine.h"
 
 namespace qelmora::unit

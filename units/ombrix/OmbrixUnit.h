@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/hw/HwUnitSpec.h"
+#include "client/hw/unit/HwUnitSpec.h"
 
 namespace ombrix
 {

@@ -1,4 +1,4 @@
-#include "client/hw/HwTaps.h"
+#include "client/hw/processor/HwTaps.h"
 
 #include <cmath>
 

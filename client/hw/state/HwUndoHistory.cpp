@@ -1,4 +1,4 @@
-#include "client/hw/HwUndoHistory.h"
+#include "client/hw/state/HwUndoHistory.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "client/hw/HwProcessor.h"
-#include "client/hw/HwMessageThread.h"
-#include "client/hw/HwXmlText.h"
+#include "client/hw/processor/HwProcessor.h"
+#include "client/hw/support/HwMessageThread.h"
+#include "client/hw/state/HwXmlText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "client/hw/HwMidiLearn.h"
-#include "client/hw/HwMessageThread.h"
+#include "client/hw/midi/HwMidiLearn.h"
+#include "client/hw/support/HwMessageThread.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "client/hw/HwXmlText.h"
+#include "client/hw/state/HwXmlText.h"
 
 #include <charconv>
 #include <cmath>

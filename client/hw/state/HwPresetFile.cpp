@@ -1,7 +1,7 @@
-#include "client/hw/HwPresetFile.h"
+#include "client/hw/state/HwPresetFile.h"
 
-#include "client/hw/HwProcessor.h"
-#include "client/hw/HwXmlText.h"
+#include "client/hw/processor/HwProcessor.h"
+#include "client/hw/state/HwXmlText.h"
 
 #include <charconv>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "client/hw/HwUnitSpec.h"
+#include "client/hw/unit/HwUnitSpec.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "client/hw/HwPort.h"
+#include "client/hw/unit/HwPort.h"
 
 #include <functional>
 #include <map>

@@ -2,11 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "client/hw/HwMidiLearn.h"
-#include "client/hw/HwParams.h"
-#include "client/hw/HwTaps.h"
-#include "client/hw/HwUndoHistory.h"
-#include "client/hw/HwUnitSpec.h"
+#include "client/hw/midi/HwMidiLearn.h"
+#include "client/hw/unit/HwParams.h"
+#include "client/hw/processor/HwTaps.h"
+#include "client/hw/state/HwUndoHistory.h"
+#include "client/hw/unit/HwUnitSpec.h"
 
 #include <atomic>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "client/hw/HwUnitLayer.h"
+#include "client/hw/unit/HwUnitLayer.h"
 
 #include "units/ombrix/OmbrixTable.h"
 

@@ -1,4 +1,4 @@
-#include "client/hw/HwParams.h"
+#include "client/hw/unit/HwParams.h"
 
 #include <cmath>
 

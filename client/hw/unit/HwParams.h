@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "client/hw/HwUnitSpec.h"
+#include "client/hw/unit/HwUnitSpec.h"
 
 namespace qelmora::hw
 {
