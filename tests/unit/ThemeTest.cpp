@@ -276,5 +276,10 @@ TEST(JsonText, AcceptsOrdinaryTextAndTheCommittedTheme)
     EXPECT_FALSE(isSafeToParse("[[[]]]", 2));
     EXPECT_TRUE(isSafeToParse("[[]]", 2));
     EXPECT_FALSE(isSafeToParse(R"({"" : 1})", 2));
+    // The reader names a member before it looks for the colon.
+    EXPECT_FALSE(isSafeToParse(R"({"a": {""x}})", 2));
+    EXPECT_FALSE(isSafeToParse(R"({"a": 1, ""})", 2));
+    EXPECT_FALSE(isSafeToParse(R"({"a": [1], ""})", 2));
+    EXPECT_TRUE(isSafeToParse(R"({"a": ["", ""], "b": ""})", 2));
 }
 } // namespace
