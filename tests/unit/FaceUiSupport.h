@@ -84,6 +84,11 @@ public:
         content.setBounds(0, 0, width, height);
         window.addToDesktop(0);
         window.setVisible(true);
+        // Focused, as a user's window is: popup menus close when the application is not in
+        // front.
+        window.setWantsKeyboardFocus(true);
+        window.toFront(true);
+        window.grabKeyboardFocus();
     }
 
     ~DesktopWindow()
