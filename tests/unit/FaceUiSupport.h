@@ -6,6 +6,8 @@
 
 #include "client/hw/face/HwTheme.h"
 
+#include "support/MessageLoop.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace qmtest
@@ -78,6 +80,8 @@ class DesktopWindow
 public:
     DesktopWindow(juce::Component& content, int width, int height) : child(content)
     {
+        // The display's pointer away from every window, so nothing starts out hovered.
+        juce::Desktop::setMousePosition({1900, 1190});
         window.setSize(width, height);
         window.setOpaque(true);
         window.addAndMakeVisible(content);
@@ -89,6 +93,19 @@ public:
         window.setWantsKeyboardFocus(true);
         window.toFront(true);
         window.grabKeyboardFocus();
+        // The server maps and focuses the window asynchronously: wait for it, as a user would.
+        for (int i = 0; i < 100 && !hasFocus(); ++i)
+        {
+            pumpMessages(5);
+            if (!hasFocus())
+                window.grabKeyboardFocus();
+        }
+    }
+
+    bool hasFocus() const
+    {
+        auto* peer = window.getPeer();
+        return peer != nullptr && peer->isFocused();
     }
 
     ~DesktopWindow()
