@@ -113,7 +113,8 @@ TEST(FusedMultiplyAdd, MatchesTheProcessorsInstruction)
 
     std::mt19937_64 random(20261231);
     long mismatches = 0;
-    const auto check = [&](double a, double b, double c) {
+    const auto check = [&](double a, double b, double c)
+    {
         const double ours = brova::fusedMultiplyAdd(a, b, c);
         const double theirs = hardwareFma(a, b, c);
         if (!sameResult(ours, theirs) && ++mismatches <= 5)

@@ -179,8 +179,8 @@ inline double fusedMultiplyAdd(double x, double y, double z) noexcept
 
     // The larger magnitude first; the other is aligned to it.
     bool negative = productNegative;
-    const bool zLarger = q.exponent > p.exponent ||
-                         (q.exponent == p.exponent && less(p.mantissa, q.mantissa));
+    const bool zLarger =
+        q.exponent > p.exponent || (q.exponent == p.exponent && less(p.mantissa, q.mantissa));
     if (zLarger)
     {
         const Scaled t = p;
@@ -189,8 +189,8 @@ inline double fusedMultiplyAdd(double x, double y, double z) noexcept
         negative = zNegative;
     }
     const U128 aligned = shiftRightSticky(q.mantissa, p.exponent - q.exponent);
-    const U128 sum = productNegative == zNegative ? add(p.mantissa, aligned)
-                                                  : subtract(p.mantissa, aligned);
+    const U128 sum =
+        productNegative == zNegative ? add(p.mantissa, aligned) : subtract(p.mantissa, aligned);
     if (sum.hi == 0 && sum.lo == 0)
         return 0.0; // an exact zero of opposite terms is +0 when rounding to nearest
 
