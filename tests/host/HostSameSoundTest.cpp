@@ -31,10 +31,15 @@ std::vector<float> renderFixedSignal(juce::AudioPluginInstance& instance)
         {"Filters In", 1.0f},      {"High-Pass Filter", 0.3f},
         {"Low-Pass Filter", 0.7f}, {"Input", 0.8f},
         {"Output", 0.6f}};
+    size_t applied = 0;
     for (auto* p : qmhost::visibleParameters(instance))
         for (const auto& [name, value] : settings)
             if (p->getName(100) == name)
+            {
                 p->setValueNotifyingHost(value);
+                ++applied;
+            }
+    EXPECT_EQ(applied, std::size(settings));
 
     std::vector<float> out;
     juce::MidiBuffer midi;
