@@ -1,6 +1,7 @@
 #include "client/hw/face/HwBadge.h"
 
 #include "client/hw/face/HwBrand.h"
+#include "client/hw/face/HwImageLevels.h"
 #include "client/hw/face/HwTheme.h"
 
 #include <functional>
@@ -104,9 +105,7 @@ void paintEmblem(juce::Graphics& g, juce::Rectangle<float> area)
         return;
     const auto w = 0.72f * m;
     const auto h = w * static_cast<float>(mark.getHeight()) / static_cast<float>(mark.getWidth());
-    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
-    g.drawImage(mark, juce::Rectangle<float>(w, h).withCentre(square.getCentre()),
-                juce::RectanglePlacement::stretchToFit);
+    drawImageSharp(g, mark, juce::Rectangle<float>(w, h).withCentre(square.getCentre()));
 }
 } // namespace
 
@@ -173,8 +172,7 @@ void paintBadge(juce::Graphics& g, const FaceLayout::Badge& b, juce::Rectangle<f
             else if (justification == juce::Justification::centredRight)
                 box.setX(r.getRight() - w);
             gg.setOpacity(opacity);
-            gg.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
-            gg.drawImage(mark, box, juce::RectanglePlacement::stretchToFit);
+            drawImageSharp(gg, mark, box);
             gg.setOpacity(1.0f);
         };
         parts.push_back(std::move(image));

@@ -362,7 +362,7 @@ void Faceplate::paintBrand(juce::Graphics& g)
                     const auto w = h * static_cast<float>(mark.getWidth()) /
                                    static_cast<float>(mark.getHeight());
                     g.setOpacity(0.9f);
-                    g.drawImage(mark, {r.getX(), y, w, h}, juce::RectanglePlacement::stretchToFit);
+                    drawImageSharp(g, mark, {r.getX(), y, w, h});
                     g.setOpacity(1.0f);
                     y += 0.27f * r.getHeight();
                 }
@@ -391,7 +391,10 @@ void Faceplate::paintBrand(juce::Graphics& g)
             g.setColour(juce::Colours::white.withAlpha(0.18f));
             g.drawRoundedRectangle(square.reduced(1.0f), 0.12f * q, 1.0f);
             if (const auto mark = brandMark(); mark.isValid())
-                g.drawImage(mark, square.reduced(0.18f * q), juce::RectanglePlacement::centred);
+                drawImageSharp(
+                    g, mark,
+                    juce::RectanglePlacement(juce::RectanglePlacement::centred)
+                        .appliedTo(mark.getBounds().toFloat(), square.reduced(0.18f * q)));
         }
         else if (zone.id == "logo")
         {
@@ -400,8 +403,8 @@ void Faceplate::paintBrand(juce::Graphics& g)
                 const auto aspect =
                     static_cast<float>(mark.getWidth()) / static_cast<float>(mark.getHeight());
                 const auto w = std::min(0.95f * r.getWidth(), 0.32f * r.getHeight() * aspect);
-                g.drawImage(mark, juce::Rectangle<float>(w, w / aspect).withCentre(r.getCentre()),
-                            juce::RectanglePlacement::stretchToFit);
+                drawImageSharp(g, mark,
+                               juce::Rectangle<float>(w, w / aspect).withCentre(r.getCentre()));
             }
         }
     }
@@ -446,10 +449,12 @@ void Faceplate::paintPlaceholder(juce::Graphics& g)
     if (layout.brandZones.empty())
     {
         if (const auto mark = brandWordmarkInk(); mark.isValid())
-            g.drawImageWithin(mark, juce::roundToInt(170.0f * s), juce::roundToInt(70.0f * s),
-                              juce::roundToInt(600.0f * s), juce::roundToInt(30.0f * s),
-                              juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid |
-                                  juce::RectanglePlacement::onlyReduceInSize);
+            drawImageSharp(g, mark,
+                           juce::RectanglePlacement(juce::RectanglePlacement::xLeft |
+                                                    juce::RectanglePlacement::yMid |
+                                                    juce::RectanglePlacement::onlyReduceInSize)
+                               .appliedTo(mark.getBounds().toFloat(),
+                                          {170.0f * s, 70.0f * s, 600.0f * s, 30.0f * s}));
         g.setColour(theme.panelInk);
         drawFitted(g, processor.unitSpec.product.model.toUpperCase(),
                    theme.font(std::max(58.0f * s, 10.0f), true), 0.04f,
@@ -490,7 +495,9 @@ void Faceplate::paintPlaceholder(juce::Graphics& g)
                 else if (c.kind == ControlSpec::toggle)
                     degrees = i == 0 ? 180.0f : 0.0f;
                 else
-                    degrees = static_cast<float>(i) * 70.0f / (n < 3 ? 1.0f : static_cast<float>(n - 1)) - 35.0f;
+                    degrees =
+                        static_cast<float>(i) * 70.0f / (n < 3 ? 1.0f : static_cast<float>(n - 1)) -
+                        35.0f;
                 const auto radians = juce::degreesToRadians(degrees);
                 const auto reach = a.getWidth() / 2.0f + 34.0f * s;
                 const auto centre =

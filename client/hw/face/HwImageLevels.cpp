@@ -143,4 +143,21 @@ const juce::Image& ImageLevels::levelFor(float frameWidth, float frameHeight) co
     return levels.front();
 }
 
+void drawImageSharp(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> target)
+{
+    if (!image.isValid() || target.isEmpty())
+        return;
+    const auto pixels = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto w = target.getWidth() * pixels, h = target.getHeight() * pixels;
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    if (static_cast<float>(image.getWidth()) > 2.0f * w ||
+        static_cast<float>(image.getHeight()) > 2.0f * h)
+    {
+        const ImageLevels levels(image, 1, false);
+        g.drawImage(levels.levelFor(w, h), target, juce::RectanglePlacement::stretchToFit);
+        return;
+    }
+    g.drawImage(image, target, juce::RectanglePlacement::stretchToFit);
+}
+
 } // namespace qelmora::hw

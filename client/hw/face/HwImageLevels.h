@@ -40,4 +40,9 @@ private:
     std::vector<juce::Point<int>> frameSizes;
 };
 
+// Draws a small image (a brand mark) stretched over target, from a reduction made on the spot
+// when the image is more than twice the size it covers on screen. For images large enough that
+// reducing them on every paint would cost, keep an ImageLevels instead.
+void drawImageSharp(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> target);
+
 } // namespace qelmora::hw
