@@ -42,17 +42,19 @@ float toRadians(float degrees)
     return juce::degreesToRadians(degrees);
 }
 
-// A view property as an integer; what cannot be one reads as the fallback.
+// A view property as an integer; what cannot be one reads as the fallback. A restored session
+// brings them back as text, which is read as a number first: an integer reader would overflow on
+// a long run of digits.
 int intFrom(const juce::var& v, int fallback)
 {
+    double d = 0.0;
     if (v.isInt() || v.isInt64() || v.isDouble() || v.isBool())
-    {
-        const double d = static_cast<double>(v);
-        return std::isfinite(d) ? static_cast<int>(std::clamp(d, -1.0e9, 1.0e9)) : fallback;
-    }
-    if (v.isString())
-        return v.toString().getIntValue();
-    return fallback;
+        d = static_cast<double>(v);
+    else if (v.isString())
+        d = v.toString().getDoubleValue();
+    else
+        return fallback;
+    return std::isfinite(d) ? static_cast<int>(std::clamp(d, -1.0e9, 1.0e9)) : fallback;
 }
 
 // The angle of a value on a knob's printed scale: held at the ends, linear between pairs.
