@@ -431,7 +431,7 @@ TEST_P(FaceplateRendered, KnobsShowTheirDefaultFramesAtTheirPlaces)
 TEST_P(FaceplateRendered, BrandBadgesStayInsideTheirZones)
 {
     const auto scale = GetParam();
-    auto& p = build();
+    build();
     const auto withBrand = render(scale);
     auto bare = layout;
     bare.badges.clear();
@@ -440,7 +440,7 @@ TEST_P(FaceplateRendered, BrandBadgesStayInsideTheirZones)
     const auto withoutBrand = render(scale);
     save(withBrand, "faceplate-brand-" + juce::String(scale, 1) + "x.png");
 
-    const auto s = p.scale() * scale;
+    const auto s = plate->scale() * scale;
     std::vector<juce::Rectangle<int>> zones;
     for (const auto& z : layout.brandZones)
         zones.push_back((z.rect * s).getSmallestIntegerContainer());
