@@ -9,9 +9,9 @@
 // that does not is refused as a whole, as if it were not JSON.
 namespace qelmora::hw::jsontext
 {
-// True when the text nests arrays and objects at most maxDepth deep, names no property "", has
-// a digit after every "-" outside strings, and has no number whose whole part runs to more than
-// 18 digits. Strings are skipped by the reader's own rules (either quote, backslash escapes).
+// True when the text nests arrays and objects at most maxDepth (and 64) deep, names no member
+// "", has a digit after every "-" outside strings, and has no number whose whole part runs to
+// more than 18 digits. Strings are skipped by the reader's own rules (either quote, backslash escapes).
 // Any thread.
 bool isSafeToParse(const juce::String& text, int maxDepth) noexcept;
 } // namespace qelmora::hw::jsontext
