@@ -1,5 +1,7 @@
 #include "client/hw/processor/HwProcessor.h"
 
+#include "client/hw/editor/HwEditor.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -85,7 +87,7 @@ juce::AudioProcessorParameter* Processor::getBypassParameter() const
 
 juce::AudioProcessorEditor* Processor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new Editor(*this);
 }
 
 bool Processor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""The built Standalone as a user meets it, on the virtual X display of the test run.
+
+Each case starts the application with a home folder of its own, finds its window, drives it with
+synthesised mouse and key events (xdotool), takes screenshots (ImageMagick's import) and checks
+their pixels. The screenshots stay in the artefacts folder for a person to look at.
+
+Usage: standalone_ui.py CASE STANDALONE ARTEFACTS SOURCE_DIR
+"""
+
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+BASE_W, BASE_H = 1200, 760
+# The faceplate of this unit in the editor's base coordinates.
+FACE = (44, 110, 159, 556)
+MENU_BAR_H = 52
+
+
+def run(*args, **kw):
+    return subprocess.run(args, check=True, capture_output=True, text=True, **kw).stdout
+
+
+class Image:
+    """A screenshot as RGB rows, read through a binary PPM."""
+
+    def __init__(self, path):
+        data = subprocess.run(["convert", str(path), "-depth", "8", "ppm:-"], check=True,
+                              capture_output=True).stdout
+        fields, rest = [], data
+        while len(fields) < 4:
+            rest = rest.lstrip()
+            if rest.startswith(b"#"):
+                rest = rest.split(b"\n", 1)[1]
+                continue
+            token, rest = rest.split(None, 1) if len(fields) < 3 else rest.split(b"\n", 1)
+            fields.append(token)
+        assert fields[0] == b"P6", fields[0]
+        self.w, self.h = int(fields[1]), int(fields[2])
+        self.pixels = rest[: self.w * self.h * 3]
+
+    def at(self, x, y):
+        i = (y * self.w + x) * 3
+        return tuple(self.pixels[i: i + 3])
+
+    def stats(self, x, y, w, h):
+        """Mean luminance (0..1) and its standard deviation over a box."""
+        values = []
+        for yy in range(y, y + h):
+            for xx in range(x, x + w):
+                r, g, b = self.at(xx, yy)
+                values.append((0.2126 * r + 0.7152 * g + 0.0722 * b) / 255.0)
+        mean = sum(values) / len(values)
+        var = sum((v - mean) ** 2 for v in values) / len(values)
+        return mean, var ** 0.5
+
+
+class Standalone:
+    def __init__(self, binary, artefacts, name):
+        self.binary = binary
+        self.artefacts = artefacts
+        self.name = name
+        self.home = pathlib.Path(tempfile.mkdtemp(prefix="qm-ui-"))
+        # The application mutes its input until told otherwise and then shows a notice bar
+        # above the editor: a user who works with it has unmuted it.
+        config = self.home / ".config"
+        config.mkdir()
+        (config / "QM-L2 Channel EQ.settings").write_text(
+            '<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<PROPERTIES><VALUE name="shouldMuteInput" val="0"/></PROPERTIES>\n')
+        env = dict(os.environ, HOME=str(self.home))
+        self.log = open(artefacts / f"{name}.log", "w")
+        self.process = subprocess.Popen([binary], env=env, stdout=self.log, stderr=self.log)
+        self.window = self.wait_for_window()
+
+    def wait_for_window(self, timeout=30.0):
+        end = time.time() + timeout
+        while time.time() < end:
+            if self.process.poll() is not None:
+                raise AssertionError(f"the application ended with {self.process.returncode}")
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                  str(self.process.pid)], capture_output=True, text=True).stdout
+            for wid in out.split():
+                geometry = self.geometry(wid)
+                if geometry[2] >= BASE_W // 2:
+                    time.sleep(1.0)  # first paint
+                    return wid
+            time.sleep(0.2)
+        raise AssertionError("no window appeared")
+
+    @staticmethod
+    def geometry(wid):
+        info = run("xwininfo", "-id", wid)
+        values = {}
+        for line in info.splitlines():
+            line = line.strip()
+            for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+                if line.startswith(key + ":"):
+                    values[key] = int(line.split(":")[1])
+        return (values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"],
+                values["Height"])
+
+    def editor_origin(self):
+        """Screen position of the editor's top left: the window less its frame, which has equal
+        borders left, right and below and a title bar on top."""
+        x, y, w, h = self.geometry(self.window)
+        border = (w - BASE_W) // 2
+        return x + border, y + h - BASE_H - border
+
+    def screenshot(self, label):
+        path = self.artefacts / f"{self.name}-{label}.png"
+        run("import", "-window", "root", str(path))
+        return path
+
+    def click(self, ex, ey, button=1):
+        ox, oy = self.editor_origin()
+        run("xdotool", "mousemove", str(ox + ex), str(oy + ey))
+        time.sleep(0.2)
+        run("xdotool", "click", str(button))
+        time.sleep(0.5)
+
+    def keys(self, *names):
+        for n in names:
+            run("xdotool", "key", n)
+            time.sleep(0.15)
+
+    def type(self, text):
+        run("xdotool", "type", "--delay", "30", text)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+        self.log.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def check_window(app, source):
+    x, y, w, h = app.geometry(app.window)
+    print(f"window {w} x {h} at ({x}, {y})")
+    assert BASE_W <= w <= BASE_W + 16, f"width {w}"
+    assert BASE_H <= h <= BASE_H + 48, f"height {h} (editor 760 and at most a title bar)"
+
+    shot = Image(app.screenshot("window"))
+    ox, oy = app.editor_origin()
+    fx, fy, fw, fh = FACE
+    mean, spread = shot.stats(ox + fx + 4, oy + fy + 4, fw - 8, fh - 8)
+    print(f"faceplate region: mean {mean:.3f}, spread {spread:.3f}")
+
+    # The art itself, drawn at the same size, for comparison.
+    art = app.artefacts / "art-reference.png"
+    run("convert", str(source / "resources" / "art_bg.png"), "-resize", f"{fw}x{fh}!", str(art))
+    ref = Image(art)
+    ref_mean, ref_spread = ref.stats(4, 4, fw - 8, fh - 8)
+    print(f"art: mean {ref_mean:.3f}, spread {ref_spread:.3f}")
+    assert spread > 0.02, "the faceplate region is blank"
+    assert abs(mean - ref_mean) < 0.08, "the faceplate region does not look like the panel art"
+    assert spread > 0.5 * ref_spread, "the faceplate region has less detail than the art"
+
+    # Beside it the display area, and above it the menu bar: not the faceplate's art.
+    bar_mean, _ = shot.stats(ox + 4, oy + 2, 100, MENU_BAR_H - 8)
+    assert bar_mean < 0.2, f"menu bar mean {bar_mean:.3f}: dark expected"
+
+
+def main():
+    case, binary, artefacts, source = sys.argv[1:5]
+    artefacts = pathlib.Path(artefacts)
+    artefacts.mkdir(parents=True, exist_ok=True)
+    app = Standalone(binary, artefacts, case)
+    try:
+        {"window": lambda: check_window(app, pathlib.Path(source))}[case]()
+    finally:
+        app.close()
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
