@@ -212,7 +212,9 @@ void Processor::runBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
     frame.inPeak = in.peak;
     frame.inMeanSquare = in.meanSquare;
 
-    if (taps.streamsOn.load(std::memory_order_relaxed))
+    // Read once: the input and output streams must cover the same blocks.
+    const bool streams = taps.streamsOn.load(std::memory_order_relaxed);
+    if (streams)
         taps.inMid.pushMid(left, right, n);
 
     if (frame.bypassed)
@@ -230,7 +232,7 @@ void Processor::runBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
         frame.thresholdDb = port->thresholdDb();
     }
 
-    taps.tapOutput(left, right, n, frame);
+    taps.tapOutput(left, right, n, frame, streams);
 }
 
 void Processor::processPort(float* left, float* right, int n) noexcept
