@@ -1,4 +1,5 @@
 #include "client/hw/processor/HwProcessor.h"
+#include "client/hw/processor/HwParameterEditor.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -61,6 +62,7 @@ Processor::Processor(UnitSpec spec)
     // Started last, so a host that builds instances off the message thread never has a watch
     // tick see a half-built processor.
     latencyWatch.startTimerHz(latencyWatchHz);
+    announceParametersToLv2Host();
 }
 
 Processor::~Processor()
@@ -80,12 +82,33 @@ juce::StringArray Processor::getAlternateDisplayNames() const
 
 juce::AudioProcessorParameter* Processor::getBypassParameter() const
 {
+    // The LV2 wrapper sets a bypass parameter from its "enabled" port on every block, on the
+    // audio thread, and so tells every processor listener every block. Without one it calls
+    // processBlockBypassed, which runs the same latency-matched dry path; "bypass" stays an
+    // ordinary parameter there.
+    if (wrapperType == wrapperType_LV2)
+        return nullptr;
     return bypassParam;
+}
+
+void Processor::announceParametersToLv2Host()
+{
+    if (wrapperType != wrapperType_LV2)
+        return;
+    // Always posted: the wrapper starts listening only after the processor is built.
+    juce::MessageManager::callAsync(
+        [weak = std::weak_ptr<bool>(alive), this]
+        {
+            if (weak.lock() == nullptr)
+                return;
+            for (auto* p : getParameters())
+                p->sendValueChangedMessageToListeners(p->getValue());
+        });
 }
 
 juce::AudioProcessorEditor* Processor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new ParameterEditor(*this);
 }
 
 bool Processor::isBusesLayoutSupported(const BusesLayout& layouts) const

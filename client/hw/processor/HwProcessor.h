@@ -146,6 +146,11 @@ private:
     static constexpr int latencyWatchHz = 10;
     static constexpr int minDryRing = 4096; // the bypass path must cover a latency this long
 
+    // An LV2 host learns a value only from the message the wrapper sends when it changes, and
+    // asks for none: after construction and after each restore every value is marked changed, so
+    // that the wrapper's next run reports them all. Nothing outside LV2.
+    void announceParametersToLv2Host();
+
     void readValues() noexcept;
     void runBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                   bool hostBypass) noexcept;

@@ -517,6 +517,7 @@ void Processor::setStateInformation(const void* data, int sizeInBytes)
 
     // The tree, MIDI learn and its change callback belong to the message thread.
     runOnMessageThread(alive, [this] { installRestoredMappings(); });
+    announceParametersToLv2Host();
 }
 
 void Processor::installRestoredMappings()
