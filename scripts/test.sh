@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
+source scripts/virtual-display.sh
 jobs="$(nproc)"
 fuzz_runs="${QM_FUZZ_RUNS:-20000}"
 fuzz_seed=1
@@ -17,13 +18,6 @@ ctest_args=(--output-on-failure --no-tests=error --parallel "$jobs")
 # system setting changes.
 mkdir -p build/locales
 localedef -i de_DE -f UTF-8 build/locales/de_DE.UTF-8 >/dev/null 2>&1 || true
-
-# A virtual X display for the user-interface tests, stopped when this script ends.
-if [ -z "${DISPLAY:-}" ]; then
-    xvfb_pid="$(scripts/xvfb-session.sh :91)"
-    trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
-    export DISPLAY=:91
-fi
 
 echo "== Release"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCH=ON \
