@@ -165,43 +165,33 @@ juce::Colour Editor::FacePlaceholder::finish() const
 }
 
 //==================================================================================================
-// The display unit's side. Until it exists, its area is laid out and shows the plate colour.
+// The display unit's side.
 
 void Editor::createDisplayUnit()
 {
-    displayUnit = std::make_unique<DisplayPlaceholder>();
-    displayUnit->finish = lookAndFeel.theme.panel;
+    displayUnit = std::make_unique<DisplayUnit>(processor, *this, lookAndFeel, layout,
+                                                processor.unitSpec.face.displays);
 }
 
 bool Editor::displayHasContent() const
 {
-    if (!processor.unitSpec.face.displays.empty())
-        return true;
-    for (const auto& p : processor.unitSpec.params)
-    {
-        const auto bound = std::any_of(layout.controls.begin(), layout.controls.end(),
-                                       [&](const ControlSpec& c) { return c.param == p.id; });
-        if (!bound)
-            return true;
-    }
-    return false;
+    return displayUnit->preferredHeight() > 0.0f;
 }
 
 float Editor::displayPreferredHeight() const
 {
-    if (!displayHasContent())
-        return 0.0f;
-    const auto& t = lookAndFeel.theme;
-    return t.unitHeader + (processor.unitSpec.face.displays.empty() ? 0.0f : t.displayHeight) +
-           t.advancedHeight;
+    return displayUnit->preferredHeight();
 }
 
 bool Editor::displayWantsSamples() const
 {
-    return !processor.unitSpec.face.displays.empty();
+    return displayUnit->wantsSamples();
 }
 
-void Editor::feedDisplay(const UiFeed&) {}
+void Editor::feedDisplay(const UiFeed& feed)
+{
+    displayUnit->feed(feed);
+}
 
 void Editor::setDisplaySideBySide(bool sideBySide)
 {
@@ -215,8 +205,7 @@ void Editor::setDisplaySideBySide(bool sideBySide)
 
 void Editor::setDisplayFinish(juce::Colour finish)
 {
-    displayUnit->finish = finish;
-    displayUnit->repaint();
+    displayUnit->setFinish(finish);
 }
 
 void Editor::repaintDisplay()

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "client/hw/display/HwDisplayUnit.h"
 #include "client/hw/editor/HwEditorGeometry.h"
 #include "client/hw/editor/HwTickBuffers.h"
 #include "client/hw/face/HwFaceHost.h"
@@ -93,6 +94,7 @@ public:
     juce::FileChooser* getOpenChooser() const { return chooser.get(); }
     MenuBar& getMenuBar() { return menuBar; }
     juce::Component* getFaceplate() const { return faceplate.get(); }
+    DisplayUnit* getDisplayUnit() const { return displayUnit.get(); }
     const LookAndFeel& getLookAndFeelOfEditor() const { return lookAndFeel; }
 
     // Learn interface and tooltips.
@@ -188,15 +190,6 @@ private:
         const LookAndFeel& lookAndFeel;
     };
 
-    // Until the display unit arrives, its area is kept in the plate colour.
-    class DisplayPlaceholder : public juce::Component
-    {
-    public:
-        void paint(juce::Graphics& g) override { g.fillAll(finish); }
-        juce::Colour finish;
-        bool sideBySide = false;
-    };
-
     void createFaceplate();
 
     // Every exchange with the display unit goes through these.
@@ -232,7 +225,7 @@ private:
     Tray tray;
     juce::Component earClip;
     std::unique_ptr<FacePlaceholder> faceplate;
-    std::unique_ptr<DisplayPlaceholder> displayUnit;
+    std::unique_ptr<DisplayUnit> displayUnit;
     juce::TooltipWindow tooltipWindow{this, tooltipDelayMs};
 
     TickBuffers tickBuffers;
