@@ -91,7 +91,12 @@ public:
     bool loadUserPresetState(const juce::XmlElement& xml, const juce::String& name);
 
     juce::var getViewProperty(const juce::Identifier& key, const juce::var& fallback) const;
-    void setViewProperty(const juce::Identifier& key, const juce::var& value);
+    // Stores a view property; it is saved with the host state and comes back from it exactly,
+    // as text. Returns false and stores nothing when it could not come back: a key that is not a
+    // plain ASCII name (xmltext::isPlainName), a value that is not a number, a bool or a text, a
+    // text longer than maxViewTextLength, or more than maxViewProperties properties or
+    // maxViewTotalLength characters in all. True when stored, or already there.
+    bool setViewProperty(const juce::Identifier& key, const juce::var& value);
 
     Slot getCompareSlot() const;
     void selectCompareSlot(Slot slot);
@@ -104,6 +109,10 @@ public:
     // Longest user preset name and view property text that a host state may bring in.
     static constexpr int maxNameLength = 1024;
     static constexpr int maxViewTextLength = 65536;
+    static constexpr int maxViewProperties = 1024;
+    // All view texts together; with XML's escapes this keeps a chunk far below the size a
+    // restore accepts.
+    static constexpr int maxViewTotalLength = 1 << 20;
 
     //==============================================================================================
     // Lookups

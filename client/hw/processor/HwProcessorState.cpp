@@ -42,7 +42,6 @@ constexpr int maxChunkBytes = 16 * 1024 * 1024; // ours are a few kilobytes
 constexpr int maxXmlDepth = 32;                 // ours nest three deep; deeper input only costs stack
 constexpr int maxIndexDigits = 9; // fits an int
 constexpr int maxMappings = 16 * 128;
-constexpr int maxViewProperties = 1024;
 
 // The non-negative integer at the start of a text, when it fits an int.
 std::optional<int> leadingIndex(const juce::String& text)
@@ -466,7 +465,7 @@ void Processor::setStateInformation(const void* data, int sizeInBytes)
     juce::ValueTree view(viewTag);
     if (auto* saved = childByTag(*xml, viewTag))
     {
-        for (int i = 0; i < saved->getNumAttributes() && view.getNumProperties() < maxViewProperties; ++i)
+        for (int i = 0; i < saved->getNumAttributes() && view.getNumProperties() < Processor::maxViewProperties; ++i)
         {
             const auto& text = saved->getAttributeValue(i);
             if (text.length() <= maxViewTextLength)
@@ -574,15 +573,34 @@ juce::var Processor::getViewProperty(const juce::Identifier& key, const juce::va
     return viewState.getProperty(key, fallback);
 }
 
-void Processor::setViewProperty(const juce::Identifier& key, const juce::var& value)
+bool Processor::setViewProperty(const juce::Identifier& key, const juce::var& value)
 {
+    const bool plainValue = value.isString() || value.isBool() || value.isInt() || value.isInt64()
+                            || value.isDouble();
+    if (!key.isValid() || !xmltext::isPlainName(key.toString()) || !plainValue)
+        return false;
+    const auto length = value.toString().length();
+    if (length > maxViewTextLength)
+        return false;
     {
         const juce::ScopedLock sl(stateLock);
-        if (viewState.hasProperty(key) && viewState.getProperty(key) == value)
-            return;
+        // Same type too: loosely, the text "abc" equals the number 0 and would never be stored.
+        if (viewState.hasProperty(key) && viewState.getProperty(key).equalsWithSameType(value))
+            return true;
+        int total = length;
+        for (int i = 0; i < viewState.getNumProperties(); ++i)
+        {
+            const auto name = viewState.getPropertyName(i);
+            if (name != key)
+                total += viewState.getProperty(name).toString().length();
+        }
+        if (total > maxViewTotalLength
+            || (!viewState.hasProperty(key) && viewState.getNumProperties() >= maxViewProperties))
+            return false;
         viewState.setProperty(key, value, nullptr);
     }
     updateHostDisplay(ChangeDetails().withNonParameterStateChanged(true));
+    return true;
 }
 
 //==================================================================================================
