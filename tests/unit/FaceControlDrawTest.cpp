@@ -166,8 +166,9 @@ float angleOfInk(const juce::Image& image, juce::Point<float> c, float q, juce::
         const float r = juce::degreesToRadians(a);
         const auto px = image.getPixelAt(static_cast<int>(std::floor(c.x + q * std::sin(r))),
                                          static_cast<int>(std::floor(c.y - q * std::cos(r))));
-        const int d = std::abs(px.getRed() - ink.getRed()) + std::abs(px.getGreen() - ink.getGreen())
-                      + std::abs(px.getBlue() - ink.getBlue());
+        const int d = std::abs(px.getRed() - ink.getRed()) +
+                      std::abs(px.getGreen() - ink.getGreen()) +
+                      std::abs(px.getBlue() - ink.getBlue());
         if (d < near && px.getAlpha() > 200)
         {
             sum += a;
@@ -262,6 +263,32 @@ TEST_F(FaceControlDraw, ALeverWithoutArtDrawsItsWellAndWithArtOnlyNutAndBat)
     const auto none = render(onArt, "lever-on-art").getPixelAt(30 - 15, 30);
     EXPECT_GT(well.getAlpha(), 0);
     EXPECT_EQ(none.getAlpha(), 0);
+}
+
+TEST_F(FaceControlDraw, AStripKeyLightsItsLedWhenOn)
+{
+    auto& key = ui.add(*processor, switchSpec(ControlSpec::toggle, "filters"), 1.0f);
+    key.mode = FaceControl::Mode::key;
+    key.keyText = "Filters";
+    key.setSize(90, 22);
+    const auto accent = ui.look.theme.accent;
+    EXPECT_NE(render(key, "key-off").getPixelAt(10, 11), accent);
+    param(*processor, "filters").setValueNotifyingHost(1.0f);
+    EXPECT_EQ(render(key, "key-on").getPixelAt(10, 11), accent);
+}
+
+TEST_F(FaceControlDraw, SegmentsFillTheSelectedOne)
+{
+    auto spec = switchSpec(ControlSpec::selector, "mode", 3);
+    spec.labels = {"A", "B", "C", "D", "E", "F", "G", "H"};
+    param(*processor, "mode").setValueNotifyingHost(2.0f / 7.0f);
+    auto& seg = ui.add(*processor, spec, 1.0f);
+    seg.mode = FaceControl::Mode::segments;
+    seg.setSize(160, 20);
+    const auto shown = render(seg, "segments");
+    const auto accent = ui.look.theme.accent;
+    EXPECT_EQ(shown.getPixelAt(2 * 20 + 3, 4), accent); // the third of eight
+    EXPECT_NE(shown.getPixelAt(1 * 20 + 3, 4), accent);
 }
 
 //==================================================================================================
