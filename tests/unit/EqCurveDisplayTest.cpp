@@ -435,3 +435,78 @@ TEST(SpectrumAnalyse, FewSamplesSitAtTheEndOfTheWindow)
 }
 
 } // namespace
+
+namespace
+{
+
+// What a host sees of one parameter's gestures.
+struct Gestures final : juce::AudioProcessorParameter::Listener
+{
+    explicit Gestures(juce::AudioProcessorParameter& p) : param(p) { param.addListener(this); }
+    ~Gestures() override { param.removeListener(this); }
+    void parameterValueChanged(int, float) override { changesInside += open ? 1 : 0; }
+    void parameterGestureChanged(int, bool starting) override
+    {
+        (starting ? begins : ends) += 1;
+        open = starting;
+    }
+    juce::AudioProcessorParameter& param;
+    int begins = 0, ends = 0, changesInside = 0;
+    bool open = false;
+};
+
+juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> at)
+{
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
+                            juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &c, &c, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(),
+                            1, false);
+}
+
+TEST(EqCurveDisplay, ADragIsOneGesturePerParameterAndOneUndoStep)
+{
+    CurveRig rig;
+    auto& eq = rig.eq();
+    Gestures freq(*rig.processor.parameterTree.getParameter("lmfFreq"));
+    Gestures gain(*rig.processor.parameterTree.getParameter("lmfGain"));
+    Gestures other(*rig.processor.parameterTree.getParameter("hmfGain"));
+    const float startFreq = rig.normalised("lmfFreq");
+
+    const auto node = eq.nodeArea(lmf);
+    const auto plot = eq.plotArea();
+    eq.mouseDown(
+        mouseAt(eq, node.getCentre() + juce::Point<float>(11.0f, 0.0f))); // in the grab margin
+    EXPECT_EQ(eq.dragBand, lmf);
+    for (int i = 1; i <= 10; ++i)
+        eq.mouseDrag(
+            mouseAt(eq, {node.getCentreX() + 20.0f * static_cast<float>(i), plot.getY() + 10.0f}));
+    eq.mouseUp(mouseAt(eq, {node.getCentreX() + 200.0f, plot.getY() + 10.0f}));
+    EXPECT_EQ(eq.dragBand, -1);
+
+    EXPECT_EQ(freq.begins, 1);
+    EXPECT_EQ(freq.ends, 1);
+    EXPECT_EQ(gain.begins, 1);
+    EXPECT_EQ(gain.ends, 1);
+    EXPECT_GT(freq.changesInside, 0);
+    EXPECT_GT(gain.changesInside, 0);
+    EXPECT_EQ(other.begins, 0);
+    EXPECT_GT(rig.plain("lmfGain"), 10.0f);
+
+    rig.processor.undoHistory.undo();
+    EXPECT_EQ(rig.normalised("lmfFreq"), startFreq) << "the whole drag is one step";
+    EXPECT_NEAR(rig.plain("lmfGain"), 0.0f, 1e-6f);
+    EXPECT_FALSE(rig.processor.undoHistory.canUndo());
+}
+
+TEST(EqCurveDisplay, ClosingMidDragEndsTheGestures)
+{
+    CurveRig rig;
+    Gestures freq(*rig.processor.parameterTree.getParameter("lmfFreq"));
+    auto& eq = rig.eq();
+    eq.mouseDown(mouseAt(eq, eq.nodeArea(lmf).getCentre()));
+    EXPECT_EQ(freq.begins, 1);
+    rig.displayUnit.reset();
+    EXPECT_EQ(freq.ends, 1);
+}
+
+} // namespace

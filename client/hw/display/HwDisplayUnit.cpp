@@ -108,10 +108,10 @@ DisplayUnit::DisplayUnit(Processor& proc, FaceHost& faceHost, const LookAndFeel&
     }
 
     for (const auto& d : displays)
-        for (const auto& [label, key] : d->traceKeys())
+        for (const auto& pair : d->traceKeys())
             if (std::none_of(traces.begin(), traces.end(),
-                             [&](const auto& t) { return t.key == key; }))
-                traces.push_back({label, key, {}});
+                             [&](const auto& t) { return t.key == pair.second; }))
+                traces.push_back({pair.first, pair.second, {}});
 
     modeLine = modeNames.joinIntoString(dot);
     buildStrip(layout);
