@@ -1,4 +1,5 @@
 #include "tests/host/HostFixture.h"
+#include "tests/host/HostX11.h"
 
 #include <gtest/gtest.h>
 
@@ -82,11 +83,13 @@ int main(int argc, char** argv)
     bundle.createSymbolicLink(lv2.getChildFile(bundle.getFileName()), true);
     setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
 
+    qmhost::makeWindowManagerAtoms();
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
     }
+    qmhost::releaseWindowManagerAtoms();
     home.deleteRecursively(false);
     return result;
 }

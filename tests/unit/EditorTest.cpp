@@ -97,3 +97,36 @@ TEST(EditorLifecycle, OpensAndClosesTwentyTimesWithMenusAndAlertsOpen)
     }
     EXPECT_EQ(juce::PopupMenu::dismissAllActiveMenus(), false);
 }
+
+// The info bar shows the tooltip under the mouse on one line, and its default sentence elsewhere.
+TEST_F(EditorFixture, InfoBarShowsTheTooltipUnderTheMouseOnOneLine)
+{
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    juce::Label probe;
+    probe.setTooltip("HF Gain: 0.0 dB\nBoosts the highs.");
+    editor->addAndMakeVisible(probe);
+    probe.setBounds(400, 300, 100, 60);
+    qmtest::pumpMessages(100);
+
+    // A pointer move as the window system reports it to the editor's window.
+    auto* peer = editor->getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto moveTo = [&](juce::Point<float> screen)
+    {
+        juce::Desktop::getInstance().getMainMouseSource().setScreenPosition(screen);
+        peer->handleMouseEvent(
+            juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal(screen),
+            juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
+            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        qmtest::pumpMessages(50);
+    };
+    moveTo(probe.getScreenBounds().getCentre().toFloat());
+    editor->timerCallback();
+    EXPECT_EQ(editor->getInfoText(), "HF Gain: 0.0 dB   Boosts the highs.");
+
+    moveTo(editor->getScreenBounds().getBottomRight().toFloat() + juce::Point<float>(50.0f, 50.0f));
+    editor->timerCallback();
+    EXPECT_EQ(editor->getInfoText(), "");
+    editor->removeChildComponent(&probe);
+}

@@ -173,8 +173,9 @@ public:
 
     ~ControlWindow()
     {
-        // The mouse leaves before the window goes.
+        // The mouse leaves before the window goes, and the pointer goes where no later window is.
         moveTo(nullptr, {-50.0f, -50.0f});
+        juce::Desktop::setMousePosition({1200, 1000});
         controls.clear();
         window.removeFromDesktop();
     }
@@ -240,9 +241,11 @@ public:
                                 toPeer(c, centreOf(c)), time += 10, w);
         juce::ModifierKeys::currentModifiers = {};
     }
+    // Hovering reads the pointer of the display itself, so the real pointer moves too.
     void moveTo(FaceControl* c, juce::Point<float> at)
     {
         const auto p = c != nullptr ? toPeer(*c, at) : at;
+        juce::Desktop::setMousePosition(window.localPointToGlobal(p).roundToInt());
         peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p, {}, 0.0f, 0.0f,
                                 time += 10);
     }

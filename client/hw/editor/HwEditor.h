@@ -63,6 +63,7 @@ public:
     void timerCallback() override;
     juce::String barSignature() const;
     const UiFeed& lastFeedForTest() const { return lastFeed; }
+    const juce::String& getInfoText() const { return infoBar.text; }
 
     // Menus, keys and choosers.
     struct ChooserRequest

@@ -20,6 +20,7 @@ constexpr juce::uint8 statusMask = 0xf0;
 constexpr juce::uint8 controllerStatus = 0xb0;
 constexpr juce::uint8 channelMask = 0x0f;
 constexpr int dataByteLimit = 128;
+constexpr int firstChannelModeController = 120; // all sound off, reset, local, notes off, modes
 constexpr float maxControllerValue = 127.0f;
 
 // A parameter moves smoothly when it has at least this many distinct positions.
@@ -94,6 +95,9 @@ void MidiLearn::processMidi(const juce::MidiBuffer& buffer) noexcept
 
         if (audioState.load(std::memory_order_acquire) == State::listening)
         {
+            // Hosts send channel-mode messages on their own (a transport stop sends all of them).
+            if (cc >= firstChannelModeController)
+                continue;
             if (!captured.load(std::memory_order_acquire))
             {
                 capturedCc.store(cc, std::memory_order_relaxed);

@@ -12,7 +12,7 @@
 //
 // A host state chunk is outside input: it is unwrapped and parsed by our own guarded reader, and
 // only values that survive a strict number check reach a parameter. Host threads may call the
-// state and program overrides, so the non-parameter members sit behind compareLock; parameters
+// state and program overrides, so the non-parameter members sit behind stateLock; parameters
 // are always set with that lock released (see HwUndoHistory.h for why).
 
 namespace qelmora::hw
@@ -42,7 +42,6 @@ constexpr int maxChunkBytes = 16 * 1024 * 1024; // ours are a few kilobytes
 constexpr int maxXmlDepth = 32;                 // ours nest three deep; deeper input only costs stack
 constexpr int maxIndexDigits = 9; // fits an int
 constexpr int maxMappings = 16 * 128;
-constexpr int maxViewProperties = 1024;
 
 // The non-negative integer at the start of a text, when it fits an int.
 std::optional<int> leadingIndex(const juce::String& text)
@@ -161,11 +160,6 @@ juce::String validTag(const juce::String& tag)
         return {};
     return tag.startsWith(userTagPrefix) || tag.startsWith(programTagPrefix) ? tag : juce::String();
 }
-
-bool onMessageThread()
-{
-    return juce::MessageManager::existsAndIsCurrentThread();
-}
 } // namespace
 
 void Processor::initialiseState()
@@ -198,7 +192,6 @@ void Processor::initialiseState()
             if (std::find(chunkOrder.begin(), chunkOrder.end(), r) == chunkOrder.end())
                 chunkOrder.push_back(r);
 
-    undoHistory.useLock(compareLock);
     undoHistory.getTag = [this] { return presetTag(); };
     undoHistory.setTag = [this](const juce::String& tag) { applyPresetTag(tag); };
 }
@@ -221,22 +214,15 @@ void Processor::setCurrentProgram(int index)
     if (index < 0 || index >= static_cast<int>(unitSpec.presets.size()))
         return;
 
-    // A host thread's program change is no undo step; its gestures are ignored by the history.
-    const bool user = onMessageThread();
-    if (user)
-        undoHistory.checkpoint();
-
-    std::optional<UndoHistory::ScopedSuspend> suspend;
-    if (user)
-        suspend.emplace(undoHistory);
+    // On the message thread the change is one undo step; a host thread's makes none. Either way
+    // its values come in gestures, so that the host records them as one change.
+    const UndoHistory::ScopedStep step(undoHistory);
     {
-        const juce::ScopedLock sl(compareLock);
+        const juce::ScopedLock sl(stateLock);
         currentProgram = index;
         userPresetName.clear();
     }
-    // The host asked for this one itself: no gestures to report back to it, and none to overlap
-    // with a gesture the user may be making on the message thread.
-    setUnitParameters(presetTargets(unitSpec.presets[static_cast<size_t>(index)]), presetTolerance, user);
+    setUnitParameters(presetTargets(unitSpec.presets[static_cast<size_t>(index)]));
 }
 
 const juce::String Processor::getProgramName(int index)
@@ -247,19 +233,17 @@ const juce::String Processor::getProgramName(int index)
     return "Init";
 }
 
-void Processor::setUnitParameters(const std::vector<float>& targets, float tolerance, bool gestures)
+void Processor::setUnitParameters(const std::vector<float>& targets)
 {
     for (size_t i = 0; i < hostParams.size() && i < targets.size(); ++i)
     {
         auto* p = hostParams[i];
         const float target = targets[i];
-        if (!std::isfinite(target) || std::abs(p->getValue() - target) <= tolerance)
+        if (!std::isfinite(target) || std::abs(p->getValue() - target) <= presetTolerance)
             continue;
-        if (gestures)
-            p->beginChangeGesture();
+        p->beginChangeGesture();
         p->setValueNotifyingHost(target);
-        if (gestures)
-            p->endChangeGesture();
+        p->endChangeGesture();
     }
 }
 
@@ -280,7 +264,7 @@ std::vector<float> Processor::presetTargets(const Preset& preset) const
 
 void Processor::applyPreset(const Preset& preset)
 {
-    setUnitParameters(presetTargets(preset), presetTolerance, true);
+    setUnitParameters(presetTargets(preset));
 }
 
 void Processor::stepPreset(int delta)
@@ -305,7 +289,7 @@ void Processor::stepPreset(int delta)
 
 juce::String Processor::presetDisplayName() const
 {
-    const juce::ScopedLock sl(compareLock);
+    const juce::ScopedLock sl(stateLock);
     if (userPresetName.isNotEmpty())
         return userPresetName;
     const int program = currentProgram.load();
@@ -320,10 +304,9 @@ juce::String Processor::presetDisplayName() const
 
 void Processor::resetToDefaults()
 {
-    undoHistory.checkpoint();
-    const UndoHistory::ScopedSuspend suspend(undoHistory);
+    const UndoHistory::ScopedStep step(undoHistory);
     {
-        const juce::ScopedLock sl(compareLock);
+        const juce::ScopedLock sl(stateLock);
         currentProgram = 0;
         userPresetName.clear();
     }
@@ -332,7 +315,7 @@ void Processor::resetToDefaults()
 
 juce::String Processor::presetTag() const
 {
-    const juce::ScopedLock sl(compareLock);
+    const juce::ScopedLock sl(stateLock);
     if (userPresetName.isNotEmpty())
         return userTagPrefix + userPresetName;
     return programTagPrefix + juce::String(currentProgram.load());
@@ -340,7 +323,7 @@ juce::String Processor::presetTag() const
 
 void Processor::applyPresetTag(const juce::String& tag)
 {
-    const juce::ScopedLock sl(compareLock);
+    const juce::ScopedLock sl(stateLock);
     if (tag.startsWith(userTagPrefix))
     {
         userPresetName = tag.substring(userTagPrefix.length()).substring(0, maxNameLength);
@@ -355,7 +338,7 @@ void Processor::applyPresetTag(const juce::String& tag)
 
 juce::String Processor::getUserPresetName() const
 {
-    const juce::ScopedLock sl(compareLock);
+    const juce::ScopedLock sl(stateLock);
     return userPresetName;
 }
 
@@ -392,18 +375,13 @@ bool Processor::loadUserPresetState(const juce::XmlElement& xml, const juce::Str
         return false;
 
     const auto targets = unitTargetsFrom(xml);
-    const bool user = onMessageThread();
-    if (user)
-        undoHistory.checkpoint();
     {
-        std::optional<UndoHistory::ScopedSuspend> suspend;
-        if (user)
-            suspend.emplace(undoHistory);
-        setUnitParameters(targets, presetTolerance, true);
+        const UndoHistory::ScopedStep step(undoHistory);
+        setUnitParameters(targets);
     }
 
     const int program = wholeIndex(xml.getStringAttribute(programProperty)).value_or(0);
-    const juce::ScopedLock sl(compareLock);
+    const juce::ScopedLock sl(stateLock);
     currentProgram = program < static_cast<int>(unitSpec.presets.size()) ? program : 0;
     userPresetName = name.substring(0, maxNameLength);
     return true;
@@ -425,7 +403,7 @@ void Processor::getStateInformation(juce::MemoryBlock& destination)
         state.appendChild(entry, nullptr);
     }
     {
-        const juce::ScopedLock sl(compareLock);
+        const juce::ScopedLock sl(stateLock);
         if (savedMappings.isValid())
             state.appendChild(savedMappings.createCopy(), nullptr);
         state.setProperty(programProperty, currentProgram.load(), nullptr);
@@ -487,7 +465,7 @@ void Processor::setStateInformation(const void* data, int sizeInBytes)
     juce::ValueTree view(viewTag);
     if (auto* saved = childByTag(*xml, viewTag))
     {
-        for (int i = 0; i < saved->getNumAttributes() && view.getNumProperties() < maxViewProperties; ++i)
+        for (int i = 0; i < saved->getNumAttributes() && view.getNumProperties() < Processor::maxViewProperties; ++i)
         {
             const auto& text = saved->getAttributeValue(i);
             if (text.length() <= maxViewTextLength)
@@ -518,7 +496,7 @@ void Processor::setStateInformation(const void* data, int sizeInBytes)
     }
 
     {
-        const juce::ScopedLock sl(compareLock);
+        const juce::ScopedLock sl(stateLock);
         currentProgram = program < static_cast<int>(unitSpec.presets.size()) ? program : 0;
         userPresetName = user;
         savedMappings = kept;
@@ -531,20 +509,21 @@ void Processor::setStateInformation(const void* data, int sizeInBytes)
 
     readCompare(compare);
     {
-        const juce::ScopedLock sl(compareLock);
+        const juce::ScopedLock sl(stateLock);
         undoHistory.clear();
         otherStacks = UndoHistory::Stacks();
     }
 
     // The tree, MIDI learn and its change callback belong to the message thread.
     runOnMessageThread(alive, [this] { installRestoredMappings(); });
+    announceParametersToLv2Host();
 }
 
 void Processor::installRestoredMappings()
 {
     juce::ValueTree mappings;
     {
-        const juce::ScopedLock sl(compareLock);
+        const juce::ScopedLock sl(stateLock);
         if (savedMappings.isValid())
             mappings = savedMappings.createCopy();
     }
@@ -581,7 +560,7 @@ void Processor::MappingsWatch::refresh(const juce::ValueTree& changed)
 
     const auto child = root.getChildWithName(mappingsTag);
     auto copy = child.isValid() ? child.createCopy() : juce::ValueTree();
-    const juce::ScopedLock sl(owner.compareLock);
+    const juce::ScopedLock sl(owner.stateLock);
     owner.savedMappings = std::move(copy);
 }
 
@@ -590,19 +569,38 @@ void Processor::MappingsWatch::refresh(const juce::ValueTree& changed)
 
 juce::var Processor::getViewProperty(const juce::Identifier& key, const juce::var& fallback) const
 {
-    const juce::ScopedLock sl(compareLock);
+    const juce::ScopedLock sl(stateLock);
     return viewState.getProperty(key, fallback);
 }
 
-void Processor::setViewProperty(const juce::Identifier& key, const juce::var& value)
+bool Processor::setViewProperty(const juce::Identifier& key, const juce::var& value)
 {
+    const bool plainValue = value.isString() || value.isBool() || value.isInt() || value.isInt64()
+                            || value.isDouble();
+    if (!key.isValid() || !xmltext::isPlainName(key.toString()) || !plainValue)
+        return false;
+    const auto length = value.toString().length();
+    if (length > maxViewTextLength)
+        return false;
     {
-        const juce::ScopedLock sl(compareLock);
-        if (viewState.hasProperty(key) && viewState.getProperty(key) == value)
-            return;
+        const juce::ScopedLock sl(stateLock);
+        // Same type too: loosely, the text "abc" equals the number 0 and would never be stored.
+        if (viewState.hasProperty(key) && viewState.getProperty(key).equalsWithSameType(value))
+            return true;
+        int total = length;
+        for (int i = 0; i < viewState.getNumProperties(); ++i)
+        {
+            const auto name = viewState.getPropertyName(i);
+            if (name != key)
+                total += viewState.getProperty(name).toString().length();
+        }
+        if (total > maxViewTotalLength
+            || (!viewState.hasProperty(key) && viewState.getNumProperties() >= maxViewProperties))
+            return false;
         viewState.setProperty(key, value, nullptr);
     }
     updateHostDisplay(ChangeDetails().withNonParameterStateChanged(true));
+    return true;
 }
 
 //==================================================================================================
@@ -610,19 +608,19 @@ void Processor::setViewProperty(const juce::Identifier& key, const juce::var& va
 
 Processor::Slot Processor::getCompareSlot() const
 {
-    const juce::ScopedLock sl(compareLock);
+    const juce::ScopedLock sl(stateLock);
     return compareSlot;
 }
 
 Snapshot Processor::getOtherSlot() const
 {
-    const juce::ScopedLock sl(compareLock);
+    const juce::ScopedLock sl(stateLock);
     return otherSlot;
 }
 
 UndoHistory::Stacks Processor::getOtherStacks() const
 {
-    const juce::ScopedLock sl(compareLock);
+    const juce::ScopedLock sl(stateLock);
     return otherStacks;
 }
 
@@ -630,7 +628,7 @@ void Processor::selectCompareSlot(Slot slot)
 {
     Snapshot target;
     {
-        const juce::ScopedLock sl(compareLock);
+        const juce::ScopedLock sl(stateLock);
         if (slot == compareSlot)
             return;
         const auto now = undoHistory.capture();
@@ -656,7 +654,7 @@ void Processor::copyAToB()
     const auto now = undoHistory.capture();
     Snapshot a;
     {
-        const juce::ScopedLock sl(compareLock);
+        const juce::ScopedLock sl(stateLock);
         if (compareSlot == Slot::A)
         {
             const auto oldB = otherSlot;
@@ -679,14 +677,13 @@ void Processor::copyAToB()
     const int b = bypassIndex();
     if (b >= 0 && static_cast<size_t>(b) < a.values.size() && static_cast<size_t>(b) < now.values.size())
         a.values[static_cast<size_t>(b)] = now.values[static_cast<size_t>(b)];
-    undoHistory.checkpoint();
-    const UndoHistory::ScopedSuspend suspend(undoHistory);
+    const UndoHistory::ScopedStep step(undoHistory);
     undoHistory.apply(a);
 }
 
 juce::ValueTree Processor::writeCompare() const
 {
-    const juce::ScopedLock sl(compareLock);
+    const juce::ScopedLock sl(stateLock);
     juce::ValueTree tree(compareTag);
     tree.setProperty("active", compareSlot == Slot::B ? "B" : "A", nullptr);
     if (!otherSlot.values.empty())
@@ -749,7 +746,7 @@ void Processor::readCompare(const juce::ValueTree& tree)
     }
 
     const auto active = tree.isValid() ? tree.getProperty("active").toString() : juce::String();
-    const juce::ScopedLock sl(compareLock);
+    const juce::ScopedLock sl(stateLock);
     otherSlot = std::move(other);
     compareSlot = active == "B" ? Slot::B : Slot::A;
 }

@@ -53,6 +53,16 @@ bool isKnownReference(juce::String::CharPointerType p)
 }
 } // namespace
 
+bool isPlainName(const juce::String& name)
+{
+    auto p = name.getCharPointer();
+    if (!isNameStart(*p))
+        return false;
+    while (isNameBody(*p))
+        ++p;
+    return p.isEmpty();
+}
+
 bool isSafeToParse(const juce::String& text, int maxDepth)
 {
     int depth = 0;

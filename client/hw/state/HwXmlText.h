@@ -15,6 +15,10 @@ namespace qelmora::hw::xmltext
 // loop). Comments and CDATA are skipped. Truncated text passes: the parser refuses it.
 bool isSafeToParse(const juce::String& text, int maxDepth);
 
+// True for a name the check above takes for a tag or an attribute: a letter, "_" or ":", then
+// letters, digits and "_:.-", all ASCII. Whatever is written as a name must be one of these.
+bool isPlainName(const juce::String& name);
+
 // The whole text as a finite decimal number, or nothing: the framework's reader takes a leading
 // part, so "1.2.3" or "1-2" would otherwise read as 1; "nan", "inf" and overflow are refused.
 std::optional<double> wholeNumber(const juce::String& text);
