@@ -256,7 +256,7 @@ juce::PopupMenu Editor::buildSettingsMenu()
     menu.addItem(learnModeItem, "MIDI Learn", true, learn.isLearnMode());
     menu.addItem(clearMappingsItem, "Clear all MIDI mappings", !learn.getMappings().empty(), false);
     menu.addSeparator();
-    menu.addItem(noticesItem, "Third-party notices" + ellipsis);
+    qelnotices::addMenuItem(menu, notices, noticesItem);
     menu.addSeparator();
     menu.addItem(aboutItem, "About " + product.model + ellipsis);
     menu.addItem(-1, "Version " + product.version, false, false);
@@ -282,7 +282,7 @@ void Editor::chooseSettingsItem(int id)
         setDisplayOpen(!isDisplayOpen());
         return;
     case noticesItem:
-        // The notices overlay arrives with its own branch.
+        notices.open(); // the item's own action opened it already; opening again only refocuses
         return;
     default:
         break;
