@@ -208,6 +208,9 @@ private:
     };
 
     std::atomic<int> currentProgram{0};
+    // Counts bulk changes (programs, presets, restores), so that a program change a host thread
+    // handed to the message thread is dropped when another came first.
+    std::atomic<unsigned> stateGeneration{0};
     juce::String userPresetName;
     std::vector<int> programOrder;
     Slot compareSlot = Slot::A;

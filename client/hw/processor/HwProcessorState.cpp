@@ -214,15 +214,39 @@ void Processor::setCurrentProgram(int index)
     if (index < 0 || index >= static_cast<int>(unitSpec.presets.size()))
         return;
 
-    // On the message thread the change is one undo step; a host thread's makes none. Either way
-    // its values come in gestures, so that the host records them as one change.
-    const UndoHistory::ScopedStep step(undoHistory);
+    const auto targets = presetTargets(unitSpec.presets[static_cast<size_t>(index)]);
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr
+        || juce::MessageManager::existsAndIsCurrentThread())
+    {
+        const UndoHistory::ScopedStep step(undoHistory);
+        {
+            const juce::ScopedLock sl(stateLock);
+            currentProgram = index;
+            userPresetName.clear();
+        }
+        ++stateGeneration;
+        setUnitParameters(targets);
+        return;
+    }
+
+    // A host thread's program change is no undo step. Its values follow on the message thread,
+    // in gestures and with undo recording suspended as for the user's own: gestures begun on
+    // two threads at once on one parameter confuse hosts and the framework alike. A restore or
+    // another bulk change that comes first makes it moot.
     {
         const juce::ScopedLock sl(stateLock);
         currentProgram = index;
         userPresetName.clear();
     }
-    setUnitParameters(presetTargets(unitSpec.presets[static_cast<size_t>(index)]));
+    const auto generation = ++stateGeneration;
+    runOnMessageThread(alive,
+                       [this, targets, generation]
+                       {
+                           if (stateGeneration.load() != generation)
+                               return;
+                           const UndoHistory::ScopedSuspend suspend(undoHistory);
+                           setUnitParameters(targets);
+                       });
 }
 
 const juce::String Processor::getProgramName(int index)
@@ -304,6 +328,7 @@ juce::String Processor::presetDisplayName() const
 
 void Processor::resetToDefaults()
 {
+    ++stateGeneration;
     const UndoHistory::ScopedStep step(undoHistory);
     {
         const juce::ScopedLock sl(stateLock);
@@ -375,6 +400,7 @@ bool Processor::loadUserPresetState(const juce::XmlElement& xml, const juce::Str
         return false;
 
     const auto targets = unitTargetsFrom(xml);
+    ++stateGeneration;
     {
         const UndoHistory::ScopedStep step(undoHistory);
         setUnitParameters(targets);
@@ -495,6 +521,7 @@ void Processor::setStateInformation(const void* data, int sizeInBytes)
         }
     }
 
+    ++stateGeneration;
     {
         const juce::ScopedLock sl(stateLock);
         currentProgram = program < static_cast<int>(unitSpec.presets.size()) ? program : 0;
