@@ -228,7 +228,7 @@ PresetFile::Outcome PresetFile::save(Processor& processor, const juce::File& fil
     if (!temp.overwriteTargetFileWithTemporary())
         return writeFailed;
 
-    processor.applyPresetTag("user:" + name);
+    processor.applyPresetTag(persisted::userTagPrefix + name);
     return {true, {}, target};
 }
 
