@@ -81,7 +81,7 @@ TEST(Vst3ValueText, ComesFromThePlugin)
 
 // Hosts and validators show the maintainer from the description; the addresses come from the
 // build settings.
-TEST(Lv2Description, NamesTheMaintainersHomePageAndMail)
+TEST(LV2Description, NamesTheMaintainersHomePageAndMail)
 {
     const auto ttl = juce::File(QM_LV2_BUNDLE).getChildFile("dsp.ttl").loadFileAsString();
     EXPECT_TRUE(ttl.contains("foaf:homepage <http")) << ttl.substring(0, 2000);
