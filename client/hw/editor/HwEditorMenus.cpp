@@ -24,9 +24,14 @@ constexpr int saveFlags = juce::FileBrowserComponent::saveMode |
 constexpr int loadFlags =
     juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 
-// The maker shown in the about box: product settings.
+// The maker shown in the about box: the build's product settings.
+#if defined(JucePlugin_Manufacturer) && defined(JucePlugin_ManufacturerWebsite)
+constexpr const char* makerName = JucePlugin_Manufacturer;
+constexpr const char* makerAddress = JucePlugin_ManufacturerWebsite;
+#else
 constexpr const char* makerName = "Qelmora";
-constexpr const char* makerAddress = "https://qelmora.example";
+constexpr const char* makerAddress = "";
+#endif
 } // namespace
 
 int Editor::popupItemHeight() const
