@@ -1,4 +1,5 @@
 #include "tests/host/HostFixture.h"
+#include "tests/host/HostX11.h"
 
 #include <gtest/gtest.h>
 
@@ -84,11 +85,13 @@ int main(int argc, char** argv)
     setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
 #endif
 
+    qmhost::makeWindowManagerAtoms();
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
     }
+    qmhost::releaseWindowManagerAtoms();
 #ifndef _WIN32
     home.deleteRecursively(false);
 #endif

@@ -441,6 +441,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"zeroFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"0\""), damaged},
         CheckCase{"negativeFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"-1\""), damaged},
         CheckCase{"textFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"one\""), damaged},
+        CheckCase{"handWrittenFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\" +01 \""), nullptr},
         CheckCase{"valueInf", preset("<PARAM id=\"hfGain\" value=\"inf\"/>"), notNumber},
         CheckCase{"valueNan", preset("<PARAM id=\"hfGain\" value=\"nan\"/>"), notNumber},
         CheckCase{"valueHuge", preset("<PARAM id=\"hfGain\" value=\"1e309\"/>"), notNumber},
