@@ -45,14 +45,15 @@ TEST(EditorThread, EditorComesAndGoesWhileTheAudioThreadNotifiesEveryParameter)
             }
         });
 
-    int opened = 0;
-    const auto end = juce::Time::getMillisecondCounter() + 2000;
-    while (juce::Time::getMillisecondCounter() < end)
+    // A fixed number of editors, each alive while the audio thread runs a few blocks.
+    constexpr int editors = 12;
+    for (int opened = 0; opened < editors; ++opened)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor(p->createEditorIfNeeded());
         ASSERT_NE(editor, nullptr);
-        ++opened;
-        qmtest::pumpMessages(3);
+        const int before = blocks.load();
+        for (int i = 0; i < 5000 && blocks.load() < before + 3; ++i)
+            qmtest::pumpMessages(1);
         p->editorBeingDeleted(editor.get()); // as the wrappers do
         editor.reset();
         qmtest::pumpMessages(1);
@@ -61,8 +62,7 @@ TEST(EditorThread, EditorComesAndGoesWhileTheAudioThreadNotifiesEveryParameter)
     audio.join();
     qmtest::pumpMessages(20);
 
-    EXPECT_GT(opened, 10);
-    EXPECT_GT(blocks.load(), 10);
+    EXPECT_GE(blocks.load(), 3 * editors);
     EXPECT_EQ(p->getActiveEditor(), nullptr);
 }
 } // namespace
