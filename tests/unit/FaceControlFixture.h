@@ -240,6 +240,8 @@ public:
                                 toPeer(c, centreOf(c)), time += 10, w);
         juce::ModifierKeys::currentModifiers = {};
     }
+    // The display's own pointer stays where it is: tests run side by side on one display, and
+    // a pointer moved over another test's window would reach it.
     void moveTo(FaceControl* c, juce::Point<float> at)
     {
         const auto p = c != nullptr ? toPeer(*c, at) : at;
