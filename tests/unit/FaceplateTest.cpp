@@ -593,6 +593,36 @@ TEST_F(FaceplateFixture, WithheldArtDrawsThePlaceholderAndVectorControls)
     EXPECT_GT(ink, 20);
 }
 
+// A layout whose numbers are as large and as small as the reader lets through still builds,
+// lays out and paints: the controls' bounds stay whole numbers far inside what an int holds.
+TEST_F(FaceplateFixture, HostileLayoutStillPaints)
+{
+    const auto hostile = FaceLayout::parse(
+        R"({"format": "qm.hw.controls/1", "image": {"width": 1e-30, "height": 1e300},
+            "badges": [{"kind": "name", "name_frac": 1e300, "rect": [-1e9, -1e9, 1e9, 1e9]},
+                       {"kind": "vtext", "rect": [0, 0, 1e9, 1e9]}],
+            "controls": [
+              {"id": "k", "type": "knob", "param": "hf_gain", "centre": [1e300, -1e300],
+               "radius": 1e300, "strip": "s", "scale": [{"label": "a", "value": 0, "angle": 0},
+                                                        {"label": "b", "value": 1, "angle": 1e300}]},
+              {"id": "s", "type": "switch", "param": "hf_bell", "states": ["a", "b", "c"],
+               "angles": [1e300, -1e300, 0], "bounds": [0, 0, 1e300, 1e300]},
+              {"id": "m", "type": "meter", "param": "hf_gain", "bounds": [0, 0, 1e-30, 1e300],
+               "pivot": [1e300, 1e300], "frames": {"image": "x.png", "count": 1e300,
+                                                    "frame_size": [1e-30, 1e300]}}]})",
+        {}, processor->unitSpec.face.bindings);
+    auto& p = build(face, hostile);
+    for (auto* c : p.getControls())
+    {
+        EXPECT_LE(std::abs(c->getX()), 1 << 24) << c->spec.id;
+        EXPECT_LE(c->getWidth(), 1 << 25) << c->spec.id;
+    }
+    const auto shot = render(1.0f);
+    EXPECT_EQ(shot.getWidth(), baseWidth);
+    (void)p.finish();
+    (void)p.inkFor({-1e30f, -1e30f, 1e30f, 1e30f});
+}
+
 TEST_F(FaceplateFixture, FeedsEveryControlAndPaintsLearnMarksOverThem)
 {
     auto& p = build();
