@@ -593,6 +593,28 @@ TEST_F(FaceplateFixture, WithheldArtDrawsThePlaceholderAndVectorControls)
     EXPECT_GT(ink, 20);
 }
 
+// The plate drawn once per size on screen follows every change of scale and of size.
+TEST_F(FaceplateFixture, RepaintsAtEveryScaleAndSizeAlike)
+{
+    build();
+    const auto first = render(1.0f);
+    const auto twice = render(2.0f);
+    const auto again = render(1.0f);
+    ASSERT_EQ(twice.getWidth(), 2 * baseWidth);
+    for (int y = 0; y < first.getHeight(); ++y)
+        for (int x = 0; x < first.getWidth(); ++x)
+            ASSERT_EQ(first.getPixelAt(x, y), again.getPixelAt(x, y)) << x << ", " << y;
+
+    plate->setSize(2 * baseWidth, 2 * baseHeight);
+    const auto resized = render(1.0f);
+    double sum = 0;
+    for (int y = 0; y < twice.getHeight(); ++y)
+        for (int x = 0; x < twice.getWidth(); ++x)
+            sum += std::abs(twice.getPixelAt(x, y).getPerceivedBrightness() -
+                            resized.getPixelAt(x, y).getPerceivedBrightness());
+    EXPECT_LT(sum / (twice.getWidth() * twice.getHeight()), 0.01);
+}
+
 // A layout whose numbers are as large and as small as the reader lets through still builds,
 // lays out and paints: the controls' bounds stay whole numbers far inside what an int holds.
 TEST_F(FaceplateFixture, HostileLayoutStillPaints)

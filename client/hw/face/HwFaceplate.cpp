@@ -215,6 +215,7 @@ void Faceplate::resized()
         c->setBounds(coverOf(areaOf(c->spec)));
     }
     levels->builtFor = 0.0f;
+    plate = {};
 }
 
 // The levels drawn from depend on the pixels on screen, which the editor's transform and the
@@ -225,6 +226,7 @@ void Faceplate::chooseImageLevels(float pixelScale)
         return;
     levels->builtFor = pixelScale;
 
+    plate = {};
     if (art.isValid())
         shownArt = levels->art.levelFor(static_cast<float>(getWidth()) * pixelScale,
                                         static_cast<float>(getHeight()) * pixelScale);
@@ -242,12 +244,36 @@ void Faceplate::chooseImageLevels(float pixelScale)
 
 void Faceplate::paint(juce::Graphics& g)
 {
-    chooseImageLevels(g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    chooseImageLevels(pixelScale);
     if (!art.isValid())
         return paintPlaceholder(g);
+
+    // Art and brand never change after construction: drawn once per size on screen into a plate
+    // of the screen's pixels, every later paint (the learn marks' pulse repaints all of it on
+    // every tick) is one copy.
+    const auto w = juce::roundToInt(static_cast<float>(getWidth()) * pixelScale);
+    const auto h = juce::roundToInt(static_cast<float>(getHeight()) * pixelScale);
+    if (w <= 0 || h <= 0 || w > maxPlatePixels || h > maxPlatePixels)
+    {
+        g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+        g.drawImage(shownArt, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        paintBrand(g);
+        return;
+    }
+    if (plate.getWidth() != w || plate.getHeight() != h)
+    {
+        plate = juce::Image(juce::Image::ARGB, w, h, true);
+        juce::Graphics pg(plate);
+        pg.addTransform(
+            juce::AffineTransform::scale(static_cast<float>(w) / static_cast<float>(getWidth()),
+                                         static_cast<float>(h) / static_cast<float>(getHeight())));
+        pg.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+        pg.drawImage(shownArt, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        paintBrand(pg);
+    }
     g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
-    g.drawImage(shownArt, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-    paintBrand(g);
+    g.drawImage(plate, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 void Faceplate::paintOverChildren(juce::Graphics& g)

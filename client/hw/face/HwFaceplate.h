@@ -88,6 +88,8 @@ private:
     struct Levels;
     std::unique_ptr<Levels> levels;
     juce::Image shownArt; // the level the art is drawn from at the current size
+    juce::Image plate;    // art and brand at the current size on screen, in its pixels
+    static constexpr int maxPlatePixels = 8192; // beyond this the plate is drawn each time
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Faceplate)
 };
