@@ -254,7 +254,7 @@ void Faceplate::paint(juce::Graphics& g)
     // every tick) is one copy.
     const auto w = juce::roundToInt(static_cast<float>(getWidth()) * pixelScale);
     const auto h = juce::roundToInt(static_cast<float>(getHeight()) * pixelScale);
-    if (w <= 0 || h <= 0 || w > maxPlatePixels || h > maxPlatePixels)
+    if (w <= 0 || h <= 0 || static_cast<juce::int64>(w) * h > maxPlatePixels)
     {
         g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
         g.drawImage(shownArt, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);

@@ -89,7 +89,9 @@ private:
     std::unique_ptr<Levels> levels;
     juce::Image shownArt; // the level the art is drawn from at the current size
     juce::Image plate;    // art and brand at the current size on screen, in its pixels
-    static constexpr int maxPlatePixels = 8192; // beyond this the plate is drawn each time
+    // Beyond this many pixels (three times the base size on a dense display is under half of
+    // it) the plate is not kept but drawn on every paint.
+    static constexpr juce::int64 maxPlatePixels = 8 << 20;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Faceplate)
 };
