@@ -74,9 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 ids.add(p.id);
             ids.add(bypassId);
 
-            // One paint of the unit's own faceplate now, so that the framework's caches (glyphs,
-            // images) and their leak counters exist before this session is complete, and so go
-            // after it at exit, not before.
+            // The desktop and one paint of the unit's own faceplate now, so that the framework's
+            // singletons and caches (glyphs, images) and their leak counters exist before this
+            // session is complete, and so go after it at exit, not before.
+            juce::Desktop::getInstance();
             Faceplate warm(processor, host, look, face,
                            FaceLayout::parse(face.controlsJson, ids, face.bindings));
             warm.setBounds(0, 0, 159, 556);
