@@ -96,9 +96,14 @@ TEST_P(EditorThread, EditorComesAndGoesWhileAudioRunsAndEveryValueIsAutomated)
             }
         });
 
+    // For a few seconds and for at least a few editors, however slowly a loaded machine makes
+    // them; never for ever.
+    constexpr int kEditors = 6;
     int opened = 0;
     const auto end = juce::Time::getMillisecondCounter() + kSeconds * 1000;
-    while (juce::Time::getMillisecondCounter() < end)
+    const auto limit = end + 120 * 1000;
+    for (auto now = juce::Time::getMillisecondCounter();
+         (opened < kEditors || now < end) && now < limit; now = juce::Time::getMillisecondCounter())
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
         if (editor == nullptr)
@@ -115,7 +120,7 @@ TEST_P(EditorThread, EditorComesAndGoesWhileAudioRunsAndEveryValueIsAutomated)
     audio.join();
     instance->releaseResources();
 
-    EXPECT_GT(opened, 5);
+    EXPECT_GE(opened, kEditors);
     EXPECT_GT(blocks.load(), 100);
     EXPECT_EQ(notFinite.load(), 0);
 }
