@@ -54,8 +54,13 @@ public:
             }
         }
 #else
-        fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat info{};
+        // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come; the
+        // type is checked before the first read, and only a regular file is read at all.
+        fd = ::open(file.getFullPathName().toRawUTF8(),
+                    O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        struct stat info
+        {
+        };
         if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
         {
             size = static_cast<juce::int64>(info.st_size);
@@ -75,8 +80,14 @@ public:
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 
-    bool isRegular() const { return regular; }
-    juce::int64 getSize() const { return size; }
+    bool isRegular() const
+    {
+        return regular;
+    }
+    juce::int64 getSize() const
+    {
+        return size;
+    }
 
     // Bytes read, 0 at the end, -1 on an error.
     juce::int64 read(void* buffer, size_t bytes)
@@ -135,8 +146,8 @@ juce::String hashOf(FileReader& reader, const std::atomic<bool>* cancelled)
 // Product ids name folders and files; only a plain name may do that.
 bool isSafeName(const juce::String& name)
 {
-    return name.isNotEmpty() && !name.startsWithChar('.')
-           && name.containsOnly("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.");
+    return name.isNotEmpty() && !name.startsWithChar('.') &&
+           name.containsOnly("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.");
 }
 
 bool isRealDirectory(const juce::File& folder)
@@ -144,7 +155,9 @@ bool isRealDirectory(const juce::File& folder)
 #if JUCE_WINDOWS
     return folder.isDirectory() && !folder.isSymbolicLink();
 #else
-    struct stat info{};
+    struct stat info
+    {
+    };
     return ::lstat(folder.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR(info.st_mode);
 #endif
 }
@@ -154,9 +167,11 @@ bool isDirectoryOrLink(const juce::File& entry)
 #if JUCE_WINDOWS
     return entry.isDirectory() || entry.isSymbolicLink();
 #else
-    struct stat info{};
-    return ::lstat(entry.getFullPathName().toRawUTF8(), &info) == 0
-           && (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode));
+    struct stat info
+    {
+    };
+    return ::lstat(entry.getFullPathName().toRawUTF8(), &info) == 0 &&
+           (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode));
 #endif
 }
 
@@ -197,8 +212,8 @@ juce::File findOnPath(const juce::String& program)
         if (!juce::File::isAbsolutePath(folder))
             continue;
         const auto candidate = juce::File(folder).getChildFile(program);
-        if (candidate.existsAsFile()
-            && ::access(candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+        if (candidate.existsAsFile() &&
+            ::access(candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
             return candidate;
     }
     return {};
@@ -247,7 +262,8 @@ bool Connection::open(const juce::String& url, const juce::String& extraHeaders,
     }
 
     // Sent exactly as checked: a parsed URL would re-encode its query.
-    auto fresh = std::make_unique<juce::WebInputStream>(juce::URL::createWithoutParsing(url), false);
+    auto fresh =
+        std::make_unique<juce::WebInputStream>(juce::URL::createWithoutParsing(url), false);
     fresh->withConnectionTimeout(connectTimeoutMs).withNumRedirectsToFollow(0);
     if (extraHeaders.isNotEmpty())
         fresh->withExtraHeaders(extraHeaders);
@@ -317,9 +333,9 @@ Connection::Got Connection::get(const juce::String& url, int maxBytes)
 
         // A cut reply must not pass for a short one: it would only be refused later as a
         // manifest that cannot be verified.
-        const bool cut = reading->isError()
-                         || (announced >= 0
-                             && static_cast<juce::int64>(got.body.getSize()) != announced);
+        const bool cut =
+            reading->isError() ||
+            (announced >= 0 && static_cast<juce::int64>(got.body.getSize()) != announced);
         if (got.error.isEmpty() && !cancelled && cut)
             got.error = replyCutText;
     }
@@ -388,8 +404,8 @@ Connection::Got Connection::download(const juce::String& url, const juce::File& 
     if (cancelled)
         got.error = cancelledText;
     else if (got.error.isEmpty() && (total != expectedSize || streamError))
-        got.error = "the download stopped part way (" + juce::String(total) + " of "
-                    + juce::String(expectedSize) + " bytes)";
+        got.error = "the download stopped part way (" + juce::String(total) + " of " +
+                    juce::String(expectedSize) + " bytes)";
     return got;
 }
 
@@ -460,10 +476,9 @@ juce::String launchInstaller(const juce::File& file)
 #else
     // There is no system installer here: show the verified file in the file manager.
     const auto opener = findOnPath("xdg-open");
-    if (!file.existsAsFile() || opener == juce::File()
-        || !core_detail::startProgram({opener.getFullPathName(),
-                                       file.getParentDirectory().getFullPathName()},
-                                      launchWaitMs))
+    if (!file.existsAsFile() || opener == juce::File() ||
+        !core_detail::startProgram(
+            {opener.getFullPathName(), file.getParentDirectory().getFullPathName()}, launchWaitMs))
         return "Linux would not open the installer's folder";
     return {};
 #endif
@@ -481,7 +496,9 @@ bool prepareDownloadArea(const juce::File& area)
     const auto* path = area.getFullPathName().toRawUTF8();
     if (::mkdir(path, S_IRWXU) != 0 && errno != EEXIST)
         return false;
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::lstat(path, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
         return false;
     const auto othersBits = S_IRWXG | S_IRWXO;
@@ -530,8 +547,8 @@ bool isDownloadFolderName(const juce::String& name, const juce::String& productI
 
 bool startProgram(const juce::StringArray& arguments, int waitMs)
 {
-    if (arguments.isEmpty() || !juce::File::isAbsolutePath(arguments[0])
-        || !juce::File(arguments[0]).existsAsFile())
+    if (arguments.isEmpty() || !juce::File::isAbsolutePath(arguments[0]) ||
+        !juce::File(arguments[0]).existsAsFile())
         return false;
 
     juce::ChildProcess child;
