@@ -9,6 +9,8 @@
 #include <errno.h>
 #else
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -19,6 +21,7 @@ namespace
 {
 
 const juce::String areaName = "Qelmora Updates";
+const juce::String claimName = ".in-use";
 constexpr int folderAttempts = 8;
 
 // Product ids name folders and files; only a plain name may do that.
@@ -115,8 +118,51 @@ juce::String installerFileName(const juce::String& productId, const Version& ver
 }
 
 //==============================================================================
+// POSIX: an exclusive flock on a file in the folder, which conflicts between open files even
+// within one process. Windows: the framework's output stream shares the file for reading only,
+// so no second writer can open it.
+DownloadClaim::DownloadClaim(const juce::File& folder)
+{
+    const auto file = folder.getChildFile(claimName);
+#if JUCE_WINDOWS
+    stream = std::make_unique<juce::FileOutputStream>(file);
+    held = stream->openedOk();
+#else
+    fd = ::open(file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                S_IRUSR | S_IWUSR);
+    held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+#endif
+}
+
+DownloadClaim::~DownloadClaim()
+{
+#if !JUCE_WINDOWS
+    if (fd >= 0)
+        ::close(fd);
+#endif
+}
+
 namespace core_detail
 {
+
+bool isClaimed(const juce::File& folder)
+{
+    const auto file = folder.getChildFile(claimName);
+#if JUCE_WINDOWS
+    if (!file.existsAsFile())
+        return false;
+    juce::FileOutputStream probe(file);
+    return !probe.openedOk();
+#else
+    const int fd =
+        ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool claimed = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return claimed;
+#endif
+}
 
 bool prepareDownloadArea(const juce::File& area)
 {
@@ -162,7 +208,8 @@ void removeOldDownloadsIn(const juce::File& area, const juce::String& productId)
 
     for (const auto& entry : area.findChildFiles(juce::File::findFilesAndDirectories, false, "*",
                                                  juce::File::FollowSymlinks::no))
-        if (isDownloadFolderName(entry.getFileName(), productId) && isDirectoryOrLink(entry))
+        if (isDownloadFolderName(entry.getFileName(), productId) && isDirectoryOrLink(entry) &&
+            !(isRealDirectory(entry) && isClaimed(entry)))
             entry.deleteRecursively(false);
 }
 
