@@ -89,13 +89,22 @@ void UpdateChecker::Overlay::Bar::setValue(double newValue)
     repaint();
 }
 
+void UpdateChecker::Overlay::Bar::setColours(juce::Colour fill, juce::Colour background)
+{
+    inner.setColour(juce::ProgressBar::foregroundColourId, fill);
+    inner.setColour(juce::ProgressBar::backgroundColourId, background);
+}
+
+juce::String UpdateChecker::Overlay::Bar::getText() const
+{
+    return value >= 0.0 ? juce::String(juce::roundToInt(100.0 * value)) + "%" : juce::String();
+}
+
 void UpdateChecker::Overlay::Bar::paint(juce::Graphics& g)
 {
     if (value < 0.0 && isShowing() && !isTimerRunning())
         startTimerHz(busyHz);
-    const auto text =
-        value >= 0.0 ? juce::String(juce::roundToInt(100.0 * value)) + "%" : juce::String();
-    getLookAndFeel().drawProgressBar(g, inner, getWidth(), getHeight(), value, text);
+    getLookAndFeel().drawProgressBar(g, inner, getWidth(), getHeight(), value, getText());
 }
 
 void UpdateChecker::Overlay::Bar::resized()
@@ -177,8 +186,7 @@ void UpdateChecker::Overlay::styleChildren()
         notesView.setColour(juce::TextEditor::textColourId, theme.cardInk);
         notesView.setColour(juce::TextEditor::outlineColourId, theme.cardEdge);
         notesView.setColour(juce::TextEditor::focusedOutlineColourId, theme.cardEdge);
-        bar.setColour(juce::ProgressBar::foregroundColourId, theme.accent);
-        bar.setColour(juce::ProgressBar::backgroundColourId, theme.key);
+        bar.setColours(theme.accent, theme.key);
         notesView.applyColourToAllText(theme.cardInk);
     }
 }

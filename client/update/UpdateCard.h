@@ -41,6 +41,9 @@ public:
         Bar();
         void setValue(double newValue);
         double getValue() const { return value; }
+        void setColours(juce::Colour fill, juce::Colour background);
+        // The percentage drawn on the bar; empty while busy.
+        juce::String getText() const;
         bool isAnimating() const { return isTimerRunning(); }
 
         void paint(juce::Graphics& g) override;
