@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <cstdlib>
+
 namespace qelmora::update
 {
 namespace
@@ -569,6 +571,71 @@ TEST_F(CheckerTest, TwoEditorsDownloadingAtOnceKeepEachOthersFiles)
     ASSERT_TRUE(reaches(UpdateChecker::readyToInstall, &second));
     EXPECT_FALSE(firstFile.exists());
     EXPECT_EQ(downloadFolders().size(), 1);
+}
+
+//==============================================================================
+// The shipped configuration and address policy over HTTPS, with only the key replaced: run by
+// tests/update/https-in-namespace.sh inside namespaces where the manifest's host is this
+// computer, its server's certificate comes from a test authority and that authority is the only
+// one trusted. Elsewhere it is skipped.
+TEST(UpdateHttps, TheShippedPolicyOverHttps)
+{
+    const char* served = std::getenv("QM_UPDATE_HTTPS_ROOT");
+    const char* opened = std::getenv("QM_UPDATE_HTTPS_OPENED");
+    if (served == nullptr || opened == nullptr)
+        GTEST_SKIP() << "runs in namespaces of its own (tests/update/https-in-namespace.sh)";
+
+    auto config = UpdateChecker::Config::fromBuild();
+    config.publicKey = signer().publicKey;
+    ASSERT_FALSE(config.policy.allowsLocal());
+
+    const juce::URL manifestAddress(config.manifestAddress);
+    const auto host = manifestAddress.getDomain();
+    const std::string installerBytes = "#!/bin/sh\necho installer\n";
+    auto document = object(
+        {{"schema", 1},
+         {"allowed_hosts", juce::Array<juce::var>{host}},
+         {"products",
+          object(
+              {{"Ombrix",
+                object({{"name", "QM-L2 Channel EQ"},
+                        {"version", "1.0.2"},
+                        {"platforms",
+                         object({{config.platform.toRawUTF8(),
+                                  object({{"url", "https://" + host + "/dl/installer"},
+                                          {"size", static_cast<juce::int64>(installerBytes.size())},
+                                          {"sha256",
+                                           juce::String(hexSha256(installerBytes))}})}})}})}})}});
+    const juce::File www(served);
+    const auto manifestFile = www.getChildFile(manifestAddress.getSubPath());
+    ASSERT_TRUE(manifestFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE(manifestFile.replaceWithText(signedManifest(payloadText(document), signer())));
+    ASSERT_TRUE(www.getChildFile("dl").createDirectory());
+    ASSERT_TRUE(www.getChildFile("dl/installer")
+                    .replaceWithData(installerBytes.data(), installerBytes.size()));
+
+    juce::Component editor;
+    editor.setSize(800, 600);
+    UpdateChecker checker("Ombrix", "1.0.1", editor, nullptr, config);
+    checker.checkNow();
+    ASSERT_TRUE(pumpUntil([&] { return checker.getState() == UpdateChecker::available; }, waitMs))
+        << checker.getState() << " " << Access::problemBody(checker);
+
+    auto* card = Access::card(checker);
+    dynamic_cast<juce::Button*>(card->findChildWithID("primary"))->onClick();
+    ASSERT_TRUE(
+        pumpUntil([&] { return checker.getState() == UpdateChecker::readyToInstall; }, waitMs))
+        << checker.getState() << " " << Access::problemBody(checker);
+    const auto file = Access::downloadedFile(checker);
+    EXPECT_EQ(file.getParentDirectory().getParentDirectory(), downloadArea());
+
+    dynamic_cast<juce::Button*>(card->findChildWithID("primary"))->onClick();
+    ASSERT_TRUE(
+        pumpUntil([&] { return checker.getState() == UpdateChecker::installerOpen; }, waitMs))
+        << checker.getState() << " " << Access::problemBody(checker);
+    // The shipped launcher opened the installer's folder.
+    EXPECT_EQ(juce::File(opened).loadFileAsString(),
+              file.getParentDirectory().getFullPathName() + "\n");
 }
 
 } // namespace
