@@ -194,14 +194,14 @@ void UpdateChecker::Overlay::styleChildren()
 //==============================================================================
 void UpdateChecker::Overlay::configure()
 {
-    const auto& release = checker.release;
-    const auto name = release.name.isNotEmpty() ? release.name : juce::String("this plug-in");
-    const auto v = release.version.toString();
+    const auto& shown = checker.release;
+    const auto name = shown.name.isNotEmpty() ? shown.name : juce::String("this plug-in");
+    const auto v = shown.version.toString();
     const auto& current = checker.currentVersion;
 
     juce::String title, message, primary, secondary;
     bool notes = false;
-    bool progress = false;
+    bool withBar = false;
     switch (checker.state)
     {
     case checking:
@@ -225,12 +225,12 @@ void UpdateChecker::Overlay::configure()
         title = "Downloading " + name + " " + v + ellipsis;
         message = "You can keep working while it downloads.";
         secondary = "Cancel";
-        progress = true;
+        withBar = true;
         break;
     case verifying:
         title = "Checking the download" + ellipsis;
         message = "Making sure it is exactly the signed release.";
-        progress = true;
+        withBar = true;
         break;
     case readyToInstall:
         title = "Close your DAW to finish";
@@ -259,16 +259,16 @@ void UpdateChecker::Overlay::configure()
 
     titleLabel.setText(title, juce::dontSendNotification);
     bodyLabel.setText(message, juce::dontSendNotification);
-    notesView.setText(
-        release.notes.isNotEmpty() ? release.notes : juce::String("(No release notes.)"), false);
+    notesView.setText(shown.notes.isNotEmpty() ? shown.notes : juce::String("(No release notes.)"),
+                      false);
     primaryButton.setButtonText(primary);
     secondaryButton.setButtonText(secondary);
 
     titleLabel.setVisible(title.isNotEmpty());
     bodyLabel.setVisible(message.isNotEmpty());
     notesView.setVisible(notes);
-    bar.setVisible(progress);
-    progressLabel.setVisible(progress);
+    bar.setVisible(withBar);
+    progressLabel.setVisible(withBar);
     primaryButton.setVisible(primary.isNotEmpty());
     secondaryButton.setVisible(secondary.isNotEmpty());
 
