@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <atomic>
 #include <cstdlib>
 
 namespace qelmora::update
@@ -74,6 +75,11 @@ public:
         c.launch = [this](const juce::File& file) -> juce::String
         {
             ++launches;
+            if (launchDelayMs > 0)
+            {
+                juce::Thread::sleep(launchDelayMs);
+                launchEnded = true;
+            }
             if (launchRefusal.isNotEmpty())
                 return launchRefusal;
             // The downloaded installer is the test's script: starting it is what is observed.
@@ -170,7 +176,9 @@ public:
     std::string script;
     std::optional<Version> os;
     juce::String launchRefusal;
-    int launches = 0;
+    std::atomic<int> launches{0};
+    int launchDelayMs = 0;
+    std::atomic<bool> launchEnded{false};
     juce::Component host;
     std::vector<std::unique_ptr<UpdateChecker>> checkers;
 };
@@ -200,7 +208,7 @@ TEST_P(CheckerVerdict, EndsInTheStateAndTextsOfTheAnswer)
     // Nothing is fetched beyond the manifest, nothing is written, nothing started.
     EXPECT_EQ(server.requestsFor("/dl/installer"), 0);
     EXPECT_TRUE(downloadFolders().isEmpty());
-    EXPECT_EQ(launches, 0);
+    EXPECT_EQ(launches.load(), 0);
 }
 
 const juce::String unverified = "The update information could not be verified (";
@@ -355,12 +363,12 @@ TEST_F(CheckerTest, ADownloadIsVerifiedKeptAndStartedOnlyWhenAsked)
     EXPECT_EQ(file.getFileName(), "Ombrix-1.0.2.tar.gz");
     EXPECT_EQ(file.getParentDirectory().getParentDirectory(), area);
     EXPECT_EQ(file.loadFileAsString().toStdString(), script);
-    EXPECT_EQ(launches, 0);
+    EXPECT_EQ(launches.load(), 0);
     EXPECT_FALSE(marker.exists());
 
     click(checker(), "primary");
     ASSERT_TRUE(reaches(UpdateChecker::installerOpen)) << Access::problemBody(checker());
-    EXPECT_EQ(launches, 1);
+    EXPECT_EQ(launches.load(), 1);
     ASSERT_TRUE(pumpUntil([&] { return marker.existsAsFile(); }));
     EXPECT_EQ(marker.loadFileAsString().trim(), "started " + file.getFullPathName());
     click(checker(), "primary");
@@ -391,7 +399,7 @@ TEST_P(CheckerBadDownload, LaunchesNothingAndLeavesNoFile)
     EXPECT_EQ(shown(checker(), "title"), c.title);
     EXPECT_TRUE(shown(checker(), "body").contains(c.reason)) << shown(checker(), "body");
     EXPECT_TRUE(downloadFolders().isEmpty());
-    EXPECT_EQ(launches, 0);
+    EXPECT_EQ(launches.load(), 0);
     EXPECT_FALSE(marker.exists());
 }
 
@@ -441,7 +449,7 @@ TEST_F(CheckerTest, AnInstallerChangedAfterItsCheckIsDeletedAndNotStarted)
     ASSERT_TRUE(reaches(UpdateChecker::problem));
     EXPECT_EQ(shown(checker(), "title"), notVerifiedTitle);
     EXPECT_FALSE(file.getParentDirectory().exists());
-    EXPECT_EQ(launches, 0);
+    EXPECT_EQ(launches.load(), 0);
     EXPECT_FALSE(marker.exists());
 }
 
@@ -538,6 +546,31 @@ TEST_F(CheckerTest, ClosingTheEditorDuringADownloadStopsTheWorkerFirst)
     EXPECT_TRUE(downloadFolders().isEmpty());
     // Whatever the worker queued before it stopped finds no checker.
     qmtest::pumpMessages(300);
+}
+
+// A worker that does not end within the stop wait (here an installer start that takes its time)
+// is neither killed nor waited for: the editor closes at once and the worker ends on its own,
+// with nothing left to report to.
+TEST_F(CheckerTest, ClosingTheEditorWhileTheInstallerStartsDoesNotWaitForIt)
+{
+    serve(payload(script));
+    serveInstaller(TestHttpServer::answer(200, script));
+    launchDelayMs = 1500;
+    makeChecker();
+    checkUntilAvailable();
+    click(checker(), "primary");
+    ASSERT_TRUE(reaches(UpdateChecker::readyToInstall));
+    click(checker(), "primary");
+    ASSERT_TRUE(pumpUntil([&] { return launches.load() == 1; }));
+
+    const auto before = juce::Time::getMillisecondCounter();
+    checkers.clear();
+    EXPECT_LE(juce::Time::getMillisecondCounter() - before,
+              static_cast<juce::uint32>(UpdateChecker::stopWaitMs + 200));
+    EXPECT_FALSE(launchEnded.load());
+    ASSERT_TRUE(pumpUntil([&] { return launchEnded.load(); }));
+    qmtest::pumpMessages(300);
+    EXPECT_TRUE(marker.existsAsFile());
 }
 
 TEST_F(CheckerTest, TwoEditorsDownloadingAtOnceKeepEachOthersFiles)
