@@ -411,8 +411,10 @@ TEST_P(CardActions, EscapeAndTheButtonsActAsTheStateSays)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CardActions,
-    ::testing::Values(ActionCase{"Checking", 1, 0, 0, -1}, ActionCase{"UpToDate", 2, 0, -1, 0},
-                      ActionCase{"Downloading", 4, 0, 0, -1}, ActionCase{"Verifying", 5, 5, -1, -1},
+    ::testing::Values(ActionCase{"Checking", 1, 0, 0, -1}, ActionCase{"Available", 3, 0, 0, -1},
+                      ActionCase{"ReadyToInstall", 6, 0, 0, -1},
+                      ActionCase{"UpToDate", 2, 0, -1, 0}, ActionCase{"Downloading", 4, 0, 0, -1},
+                      ActionCase{"Verifying", 5, 5, -1, -1},
                       ActionCase{"InstallerOpen", 7, 0, -1, 0}, ActionCase{"Problem", 8, 0, 0, 0}),
     [](const auto& p) { return std::string(p.param.name); });
 
