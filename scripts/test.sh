@@ -23,6 +23,9 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS
 cmake --build build/release --parallel "$jobs"
 # Only here: glibc leaks a little when it reads LOCPATH, which the leak checker below would report.
 LOCPATH="$PWD/build/locales" ctest --test-dir build/release "${ctest_args[@]}"
+# The fixed test signal as the Linux VST3 renders it, for the Windows build to match.
+QM_WRITE_SOUND="$PWD/build/release/sound-linux.f32" \
+    build/release/tests/host/qm_host_tests_artefacts/Release/qm_host_tests --gtest_filter='SameSound.*'
 
 echo "== Debug, address and undefined-behaviour sanitizers, fuzzers"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
@@ -49,4 +52,8 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=cl
 cmake --build build/tsan --parallel "$jobs" --target qm_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ./build/tsan/tests/qm_tests --gtest_filter='*Thread*'
+echo "== Windows VST3, cross-built with mingw-w64 and tested under Wine"
+QM_WIN_TESTS=ON scripts/build-windows.sh
+QM_COMPARE_SOUND="$PWD/build/release/sound-linux.f32" scripts/test-windows.sh
+
 echo "All tests passed."

@@ -2,7 +2,7 @@
 // its compiled-in theme (UTF-8). Every result must be usable: each size positive, finite and of
 // a sane magnitude, every unknown name recorded under its group, and the fonts made from it.
 
-#include "client/hw/face/HwColourText.h"
+#include "client/hw/face/HwJsonRead.h"
 #include "client/hw/face/HwTheme.h"
 #include "tests/support/FuzzAssertions.h"
 
@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (font.getHeight() <= 0.0f)
         __builtin_trap();
 
-    // The colour reader on arbitrary text, both rules.
-    (void)qelmora::hw::colourFromText(text, qelmora::hw::ColourDigits::opaqueWhenSix);
-    (void)qelmora::hw::colourFromText(text, qelmora::hw::ColourDigits::alwaysPrefixed);
+    // The colour reader on arbitrary text.
+    (void)qelmora::hw::colourFromText(text, qelmora::hw::ColourRule::theme);
     return 0;
 }

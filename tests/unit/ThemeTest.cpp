@@ -1,13 +1,9 @@
-#include "client/hw/face/HwColourText.h"
-#include "client/hw/face/HwJsonText.h"
 #include "client/hw/face/HwTheme.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-using qelmora::hw::ColourDigits;
-using qelmora::hw::colourFromText;
 using qelmora::hw::Theme;
 
 juce::String committedTheme()
@@ -83,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]"
         "]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]",
         "{\"\": 1, \"colours\": {\"accent\": \"#000000\"}}", "{\"sizes\": {\"corner\": -x}}",
-        "{\"sizes\": {\"corner\": - }}", "{\"sizes\": {\"corner\": 12345678901234567890123}}"));
+        "{\"sizes\": {\"corner\": - }}",
+        "{\"sizes\": {\"corner\": -x}, \"colours\": {\"accent\": \"#000000\"}}"));
 
 struct ColourCase
 {
@@ -121,16 +118,6 @@ INSTANTIATE_TEST_SUITE_P(
                     // Of more than eight, the last eight.
                     ColourCase{"#AB802FB58C", 0x802fb58c}));
 
-TEST(ColourText, LayoutRuleAlwaysPutsOpaqueAlphaInFront)
-{
-    EXPECT_EQ(colourFromText("#E6E7E8", ColourDigits::alwaysPrefixed), 0xffe6e7e8u);
-    EXPECT_EQ(colourFromText("#E6E7E8 ", ColourDigits::alwaysPrefixed), 0xffe6e7e8u);
-    EXPECT_EQ(colourFromText("80E6E7E8", ColourDigits::alwaysPrefixed), 0x80e6e7e8u);
-    EXPECT_EQ(colourFromText("FFF", ColourDigits::alwaysPrefixed), 0x000fffffu);
-    EXPECT_EQ(colourFromText("1234567", ColourDigits::alwaysPrefixed), 0xf1234567u);
-    EXPECT_EQ(colourFromText("", ColourDigits::alwaysPrefixed), 0x000000ffu);
-}
-
 TEST(Theme, SizesTakeNumbersAndLeadingNumbersOfTexts)
 {
     const auto theme = Theme::fromJson(
@@ -156,7 +143,8 @@ TEST_P(ThemeUnusableSize, KeepsTheDefault)
 
 INSTANTIATE_TEST_SUITE_P(Values, ThemeUnusableSize,
                          testing::Values("0", "-1", "-0.5", "\"0\"", "\"abc\"", "\"nan\"",
-                                         "\"inf\"", "1e999", "1e30", "null", "false", "[]", "{}"));
+                                         "\"inf\"", "1e999", "1e30", "12345678901234567890123",
+                                         "null", "false", "[]", "{}"));
 
 TEST(Theme, UnknownNamesAreListedInFileOrderAndNamesAreCaseSensitive)
 {
@@ -266,20 +254,4 @@ TEST(ThemeFont, AFamilyOverridesTheEmbeddedFaces)
     EXPECT_NE(font.getTypefacePtr(), theme.sansBold);
 }
 
-TEST(JsonText, AcceptsOrdinaryTextAndTheCommittedTheme)
-{
-    using qelmora::hw::jsontext::isSafeToParse;
-    EXPECT_TRUE(isSafeToParse(committedTheme(), 32));
-    EXPECT_FALSE(isSafeToParse(R"({"a": [-1, -2.5e-3, 1e99, "-x", "[[[[", "\"\":"], "": 1})", 2));
-    EXPECT_TRUE(isSafeToParse(R"({"a": [-1, - 2, 0.123456789012345678901, "-x", "[[[["]})", 2));
-    EXPECT_TRUE(isSafeToParse(R"({"a": "\"\":", "b": '"'})", 2));
-    EXPECT_FALSE(isSafeToParse("[[[]]]", 2));
-    EXPECT_TRUE(isSafeToParse("[[]]", 2));
-    EXPECT_FALSE(isSafeToParse(R"({"" : 1})", 2));
-    // The reader names a member before it looks for the colon.
-    EXPECT_FALSE(isSafeToParse(R"({"a": {""x}})", 2));
-    EXPECT_FALSE(isSafeToParse(R"({"a": 1, ""})", 2));
-    EXPECT_FALSE(isSafeToParse(R"({"a": [1], ""})", 2));
-    EXPECT_TRUE(isSafeToParse(R"({"a": ["", ""], "b": ""})", 2));
-}
 } // namespace

@@ -1,3 +1,4 @@
+#ifndef _WIN32 // the test server and the file checks use POSIX calls
 #include "client/update/UpdateTransfer.h"
 
 #include "tests/support/UpdateTestSupport.h"
@@ -379,3 +380,4 @@ TEST(BuildSettings, AreUsable)
 
 } // namespace
 } // namespace qelmora::update
+#endif

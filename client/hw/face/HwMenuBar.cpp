@@ -394,6 +394,7 @@ void MenuBar::paintIcon(juce::Graphics& g, const juce::String& id, juce::Rectang
         constexpr float outer = 7.13f, inner = 5.29f, halfTooth = 0.18f, hole = 5.06f;
         const float step = juce::MathConstants<float>::pi / 8.0f;
         juce::Path gear;
+        bool first = true;
         for (int j = 0; j < teeth; ++j)
         {
             const float r = (j % 2 == 0) ? outer : inner;
@@ -401,10 +402,11 @@ void MenuBar::paintIcon(juce::Graphics& g, const juce::String& id, juce::Rectang
                                   static_cast<float>(j) * step + halfTooth})
             {
                 const juce::Point<float> p(cx + r * std::sin(a), cy - r * std::cos(a));
-                if (gear.isEmpty())
+                if (first)
                     gear.startNewSubPath(p);
                 else
                     gear.lineTo(p);
+                first = false;
             }
         }
         gear.closeSubPath();

@@ -1,8 +1,7 @@
 #include "client/hw/face/HwTheme.h"
 
 #include "client/hw/face/HwBrand.h"
-#include "client/hw/face/HwColourText.h"
-#include "client/hw/face/HwJsonText.h"
+#include "client/hw/face/HwJsonRead.h"
 
 #include <cmath>
 
@@ -10,13 +9,9 @@ namespace qelmora::hw
 {
 namespace
 {
-// Deeper theme texts are refused before parsing: the framework's JSON reader recurses once per
-// level, so a hand-written or damaged text of many brackets would exhaust the stack.
-constexpr int maxJsonDepth = 32;
-
 // A size beyond this is not a size: the editor turns sizes into integer pixels, and a value far
 // beyond any screen would overflow them.
-constexpr double maxSize = 16384.0;
+constexpr float maxSize = 16384.0f;
 
 template <typename Self, typename Token>
 Token* findColour(Self& theme, const juce::String& name) noexcept
@@ -128,11 +123,8 @@ const float* Theme::size(const juce::String& name) const noexcept
 Theme Theme::fromJson(const juce::String& json)
 {
     Theme theme;
-    if (json.trim().isEmpty() || !jsontext::isSafeToParse(json, maxJsonDepth))
-        return theme;
-
     juce::var root;
-    if (juce::JSON::parse(json, root).failed())
+    if (json.trim().isEmpty() || parseJson(json, root).failed())
         return theme;
 
     if (auto* colours = root["colours"].getDynamicObject())
@@ -141,8 +133,7 @@ Theme Theme::fromJson(const juce::String& json)
         {
             const auto name = member.name.toString();
             if (auto* token = theme.colour(name))
-                *token = juce::Colour(
-                    colourFromText(member.value.toString(), ColourDigits::opaqueWhenSix));
+                *token = colourFromText(member.value.toString(), ColourRule::theme);
             else
                 theme.unmatchedKeys.add("colours." + name);
         }
@@ -161,11 +152,9 @@ Theme Theme::fromJson(const juce::String& json)
             }
             // A text counts by its leading number; anything else the editor could not lay out
             // with (zero, negative, not finite, absurdly large) keeps the default.
-            const auto& value = member.value;
-            const double number =
-                value.isString() ? value.toString().getDoubleValue() : static_cast<double>(value);
-            if (std::isfinite(number) && number > 0.0 && number <= maxSize)
-                *token = static_cast<float>(number);
+            const float number = numberOf(member.value, 0.0f);
+            if (number > 0.0f && number <= maxSize)
+                *token = number;
         }
     }
 
