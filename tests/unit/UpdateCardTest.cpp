@@ -1,6 +1,7 @@
 // The update card as a user meets it: a real card over a real editor-sized window on the
 // (virtual) display, with the editor's look-and-feel, driven by key and mouse events handed to
 // the window's peer, and rendered into images kept in the build folder.
+#ifndef _WIN32 // driven through an X display
 
 #include "client/hw/face/HwLookAndFeel.h"
 #include "client/update/UpdateCard.h"
@@ -449,3 +450,4 @@ TEST_F(CardTest, TheCardTakesTheClicksMeantForTheEditor)
 
 } // namespace
 } // namespace qelmora::update
+#endif

@@ -1,6 +1,7 @@
 // The update checker end to end: a real checker, with its card over a host component, against
 // a small HTTP server on the loopback address that serves a manifest signed here with a test
 // key and an "installer" that is a shell script whose start the test observes.
+#ifndef _WIN32 // the test server uses POSIX calls
 
 #include "client/update/UpdateCard.h"
 #include "client/update/UpdateChecker.h"
@@ -673,3 +674,4 @@ TEST(UpdateHttps, TheShippedPolicyOverHttps)
 
 } // namespace
 } // namespace qelmora::update
+#endif

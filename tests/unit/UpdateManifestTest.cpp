@@ -602,6 +602,10 @@ TEST(JsonShapeUtf8, TheScanSkipsWhatTheReaderSkips)
     for (const char* locale : {"C.UTF-8", "C"})
     {
         const ScopedCtype ctype(locale);
+#ifdef _WIN32
+        if (!ctype.isActive())
+            GTEST_SKIP() << "no " << locale << " locale here";
+#endif
         ASSERT_TRUE(ctype.isActive()) << locale;
         for (const juce::juce_wchar space : {0x1680, 0x2003, 0x2028, 0x3000})
         {

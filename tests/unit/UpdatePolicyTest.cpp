@@ -78,7 +78,12 @@ TEST(InstallerAddress, RefusesNonAsciiInTheAuthority)
     {
         const char* previous = std::setlocale(LC_CTYPE, nullptr);
         const std::string saved = previous != nullptr ? previous : "C";
-        ASSERT_NE(std::setlocale(LC_CTYPE, locale), nullptr) << locale;
+        const bool active = std::setlocale(LC_CTYPE, locale) != nullptr;
+#ifdef _WIN32
+        if (!active)
+            GTEST_SKIP() << "no " << locale << " locale here";
+#endif
+        ASSERT_TRUE(active) << locale;
 
         EXPECT_TRUE(urlAllowed("https://KIT.qelmora.test/a.pkg", hosts)) << locale;
         for (const auto& url :
