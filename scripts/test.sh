@@ -51,7 +51,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=cl
     -DCMAKE_CXX_COMPILER=clang++ -DQM_SANITIZERS=thread "${launcher[@]}"
 cmake --build build/tsan --parallel "$jobs" --target qm_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ./build/tsan/tests/qm_tests --gtest_filter='*Thread*'
+    ./build/tsan/tests/qm_tests --gtest_filter='*Thread*:*Checker*:*Connection*'
 echo "== Windows VST3, cross-built with mingw-w64 and tested under Wine"
 QM_WIN_TESTS=ON scripts/build-windows.sh
 QM_COMPARE_SOUND="$PWD/build/release/sound-linux.f32" scripts/test-windows.sh
