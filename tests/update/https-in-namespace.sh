@@ -19,7 +19,7 @@ if [ -z "${QM_HTTPS_NAMESPACE:-}" ]; then
         echo "skipped: unshare cannot make network and mount namespaces here: $reason"
         exit 77
     fi
-    QM_HTTPS_NAMESPACE=1 exec unshare --mount --net "${map[@]}" --fork "$0" "$@"
+    QM_HTTPS_NAMESPACE=1 exec unshare --mount --net "${map[@]}" --fork bash "$0" "$@"
 fi
 
 work="$(mktemp -d)"
