@@ -419,6 +419,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ActionCase{"InstallerOpen", 7, 0, -1, 0}, ActionCase{"Problem", 8, 0, 0, 0}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(CardTest, EscapeClosesTheCardWhileTheNotesHaveTheFocus)
+{
+    Access::show(*checker, UpdateChecker::available, namedRelease(), someInstaller());
+    auto& notes = part<juce::TextEditor>("notes");
+    click(notes);
+    ASSERT_TRUE(notes.hasKeyboardFocus(false));
+    press(juce::KeyPress::escapeKey);
+    EXPECT_EQ(checker->getState(), UpdateChecker::hidden);
+}
+
 TEST_F(CardTest, TheProblemsPrimaryButtonOpensTheReleasePageOrTheHomePage)
 {
     Access::problem(*checker, "Couldn't check for updates", "No answer.");
