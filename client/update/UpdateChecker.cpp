@@ -501,14 +501,16 @@ void UpdateChecker::forgetDownload()
 
 void UpdateChecker::openDownloadPage()
 {
-    const auto page = release.page.startsWith(httpsScheme) ? release.page : config.homePage;
-    if (!page.startsWith(httpsScheme))
+    // The address rules of the manifest (https, a plain host, no spaces or control characters)
+    // hold for any page opened, the release's as much as the home page.
+    const auto usable = [](const juce::String& page) { return urlAllowedForManifest(page); };
+    const auto page = usable(release.page) ? release.page : config.homePage;
+    if (!usable(page))
         return;
-    const auto url = juce::URL(page);
     if (config.openPage)
-        config.openPage(url);
+        config.openPage(juce::URL::createWithoutParsing(page));
     else
-        url.launchInDefaultBrowser();
+        openInBrowser(page, pageOpener);
 }
 
 //==============================================================================

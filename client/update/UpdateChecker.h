@@ -131,6 +131,7 @@ private:
     juce::String problemTitle;
     juce::String problemBody;
     std::unique_ptr<Overlay> overlay;
+    std::unique_ptr<juce::ChildProcess> pageOpener;
     std::unique_ptr<Job> job;
     int jobCount = 0;
 

@@ -59,6 +59,26 @@ juce::String launchInstaller(const juce::File& file)
 #endif
 }
 
+bool openInBrowser(const juce::String& url, std::unique_ptr<juce::ChildProcess>& opener)
+{
+#if JUCE_LINUX || JUCE_BSD
+    // An opener that has ended is reaped here rather than left behind.
+    if (opener != nullptr)
+        opener->isRunning();
+    const auto program = findOnPath("xdg-open");
+    if (program == juce::File())
+        return false;
+    auto started = std::make_unique<juce::ChildProcess>();
+    if (!started->start(juce::StringArray{program.getFullPathName(), url}, 0))
+        return false;
+    opener = std::move(started);
+    return true;
+#else
+    juce::ignoreUnused(opener);
+    return juce::URL::createWithoutParsing(url).launchInDefaultBrowser();
+#endif
+}
+
 namespace core_detail
 {
 

@@ -350,6 +350,25 @@ TEST_F(LaunchTest, OpensTheFolderOfTheInstaller)
     EXPECT_EQ(record.loadFileAsString(), folder.getFullPathName() + "\n");
 }
 
+// The page comes from the manifest: whatever it holds reaches the opener as one argument and
+// is never read by a shell.
+TEST_F(LaunchTest, APageReachesTheOpenerAsOneArgument)
+{
+    installOpener(0);
+    const ScopedEnv path("PATH", bin.getFullPathName().toRawUTF8());
+    const auto planted = root.getChildFile("planted");
+    const auto page = "https://qelmora.test/$(touch " + planted.getFullPathName() + ")`id`\"x";
+    std::unique_ptr<juce::ChildProcess> opener;
+    ASSERT_TRUE(openInBrowser(page, opener));
+    ASSERT_NE(opener, nullptr);
+    EXPECT_TRUE(opener->waitForProcessToFinish(5000));
+    EXPECT_EQ(record.loadFileAsString(), page + "\n");
+    EXPECT_FALSE(planted.exists());
+
+    const ScopedEnv nothing("PATH", root.getChildFile("empty").getFullPathName().toRawUTF8());
+    EXPECT_FALSE(openInBrowser("https://qelmora.test/", opener));
+}
+
 TEST_F(LaunchTest, AFailedLaunchIsReportedAsFailed)
 {
     folder.createDirectory();
