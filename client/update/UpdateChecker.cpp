@@ -92,7 +92,7 @@ public:
 
     const std::function<void(Job&)> work;
     const int generation;
-    // Copied on the worker only; read only on the message thread.
+    // Copied into posted calls on the worker; looked through only on the message thread.
     const juce::WeakReference<UpdateChecker> owner;
     Connection connection;
 };
