@@ -103,8 +103,30 @@ protected:
         return {};
     }
 
-    void press(int keyCode)
+    // Other tests' windows on the same display may take its keyboard focus at any moment:
+    // this window takes it back (true once it has it).
+    bool takeDisplayFocus()
     {
+        auto& peer = *window.getPeer();
+        for (int attempt = 0; attempt < 200; ++attempt)
+        {
+            if (peer.isFocused())
+                return true;
+            window.toFront(true);
+            peer.grabFocus();
+            qmtest::pumpMessages(10);
+        }
+        return peer.isFocused();
+    }
+
+    // A key as the windowing system delivers it, to `focused`, which must hold the focus.
+    void press(int keyCode, juce::Component& focused)
+    {
+        if (!focused.hasKeyboardFocus(false))
+        {
+            ASSERT_TRUE(takeDisplayFocus());
+            focused.grabKeyboardFocus();
+        }
         window.getPeer()->handleKeyPress(juce::KeyPress(keyCode));
         qmtest::pumpMessages(10);
     }
@@ -376,21 +398,17 @@ TEST_P(CardActions, EscapeAndTheButtonsActAsTheStateSays)
         Access::show(*checker, c.state, namedRelease(), someInstaller());
     };
 
+    ASSERT_TRUE(takeDisplayFocus());
     enter();
     // The primary button takes the focus; without one, the card itself.
     auto& primary = button("primary");
-    if (primary.isVisible())
-    {
-        EXPECT_TRUE(primary.hasKeyboardFocus(false));
-    }
-    else
-    {
-        EXPECT_TRUE(card().hasKeyboardFocus(false));
-    }
+    juce::Component& focused =
+        primary.isVisible() ? static_cast<juce::Component&>(primary) : card();
+    EXPECT_TRUE(focused.hasKeyboardFocus(false));
     // Other keys stop at the card.
     EXPECT_TRUE(card().keyPressed(juce::KeyPress('z')));
 
-    press(juce::KeyPress::escapeKey);
+    press(juce::KeyPress::escapeKey, focused);
     EXPECT_EQ(checker->getState(), c.afterEscape);
     EXPECT_EQ(card().isVisible(), c.afterEscape != UpdateChecker::hidden);
 
@@ -423,9 +441,10 @@ TEST_F(CardTest, EscapeClosesTheCardWhileTheNotesHaveTheFocus)
 {
     Access::show(*checker, UpdateChecker::available, namedRelease(), someInstaller());
     auto& notes = part<juce::TextEditor>("notes");
+    ASSERT_TRUE(takeDisplayFocus());
     click(notes);
-    ASSERT_TRUE(notes.hasKeyboardFocus(false));
-    press(juce::KeyPress::escapeKey);
+    EXPECT_TRUE(notes.hasKeyboardFocus(false));
+    press(juce::KeyPress::escapeKey, notes);
     EXPECT_EQ(checker->getState(), UpdateChecker::hidden);
 }
 
@@ -452,7 +471,7 @@ TEST_F(CardTest, TheCardTakesTheClicksMeantForTheEditor)
     Access::show(*checker, UpdateChecker::upToDate, namedRelease(), someInstaller());
     click(beneath);
     EXPECT_EQ(clicks, 0);
-    press(juce::KeyPress::escapeKey);
+    press(juce::KeyPress::escapeKey, button("primary"));
     click(beneath);
     EXPECT_EQ(clicks, 1);
     window.removeChildComponent(&beneath);
