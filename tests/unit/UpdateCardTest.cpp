@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
+#include <functional>
 
 namespace qelmora::update
 {
@@ -52,6 +54,27 @@ juce::File imageFolder()
     return folder;
 }
 
+// Hosts, and the framework in a standalone application, install an X error handler; a test
+// process gets Xlib's default one, which ends the process on an error as harmless as asking
+// about a window that another test process has just closed. This one ignores them, as a host's
+// would.
+void ignoreXErrors()
+{
+    using Handler = int (*)(void*, void*);
+    static const bool installed = []
+    {
+        void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        if (x11 == nullptr)
+            return false;
+        auto* set = reinterpret_cast<Handler (*)(Handler)>(::dlsym(x11, "XSetErrorHandler"));
+        if (set != nullptr)
+            set([](void*, void*) { return 0; });
+        ::dlclose(x11);
+        return set != nullptr;
+    }();
+    juce::ignoreUnused(installed);
+}
+
 class CardTest : public ::testing::Test
 {
 protected:
@@ -65,6 +88,7 @@ protected:
         window.setBounds(0, 0, 800, 600);
         window.setVisible(true);
         window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        ignoreXErrors();
         auto config = UpdateChecker::Config::fromBuild();
         config.openPage = [this](const juce::URL& url) { opened.add(url.toString(false)); };
         checker = std::make_unique<UpdateChecker>("Ombrix", "1.0.1", window, look.get(), config);
@@ -119,19 +143,30 @@ protected:
         return peer.isFocused();
     }
 
+    // Tries `attempt` with this window holding the display's focus until it reports that the
+    // focus was where it should be; false when it never was.
+    bool withDisplayFocus(const std::function<bool()>& attempt)
+    {
+        for (int tries = 0; tries < 20; ++tries)
+            if (takeDisplayFocus() && attempt())
+                return true;
+        return false;
+    }
+
     // A key as the windowing system delivers it, to `focused`, which must hold the focus.
     void press(int keyCode, juce::Component& focused)
     {
-        if (!focused.hasKeyboardFocus(false))
-        {
-            ASSERT_TRUE(takeDisplayFocus());
-            focused.grabKeyboardFocus();
-        }
+        ASSERT_TRUE(withDisplayFocus(
+            [&]
+            {
+                focused.grabKeyboardFocus();
+                return focused.hasKeyboardFocus(false);
+            }));
         window.getPeer()->handleKeyPress(juce::KeyPress(keyCode));
         qmtest::pumpMessages(10);
     }
 
-    void click(juce::Component& target)
+    void click(juce::Component& target, bool thenPump = true)
     {
         auto& peer = *window.getPeer();
         const auto at =
@@ -143,7 +178,8 @@ protected:
         juce::ModifierKeys::currentModifiers = {};
         peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f,
                               time += 10);
-        qmtest::pumpMessages(10);
+        if (thenPump)
+            qmtest::pumpMessages(10);
     }
 
     juce::Image render(const juce::String& name)
@@ -398,17 +434,22 @@ TEST_P(CardActions, EscapeAndTheButtonsActAsTheStateSays)
         Access::show(*checker, c.state, namedRelease(), someInstaller());
     };
 
-    ASSERT_TRUE(takeDisplayFocus());
-    enter();
     // The primary button takes the focus; without one, the card itself.
-    auto& primary = button("primary");
-    juce::Component& focused =
-        primary.isVisible() ? static_cast<juce::Component&>(primary) : card();
-    EXPECT_TRUE(focused.hasKeyboardFocus(false));
+    const auto focused = [&]() -> juce::Component&
+    {
+        auto& primary = button("primary");
+        return primary.isVisible() ? static_cast<juce::Component&>(primary) : card();
+    };
+    EXPECT_TRUE(withDisplayFocus(
+        [&]
+        {
+            enter();
+            return focused().hasKeyboardFocus(false);
+        }));
     // Other keys stop at the card.
     EXPECT_TRUE(card().keyPressed(juce::KeyPress('z')));
 
-    press(juce::KeyPress::escapeKey, focused);
+    press(juce::KeyPress::escapeKey, focused());
     EXPECT_EQ(checker->getState(), c.afterEscape);
     EXPECT_EQ(card().isVisible(), c.afterEscape != UpdateChecker::hidden);
 
@@ -441,9 +482,14 @@ TEST_F(CardTest, EscapeClosesTheCardWhileTheNotesHaveTheFocus)
 {
     Access::show(*checker, UpdateChecker::available, namedRelease(), someInstaller());
     auto& notes = part<juce::TextEditor>("notes");
-    ASSERT_TRUE(takeDisplayFocus());
-    click(notes);
-    EXPECT_TRUE(notes.hasKeyboardFocus(false));
+    // A click into the notes gives them the focus.
+    EXPECT_TRUE(withDisplayFocus(
+        [&]
+        {
+            card().grabKeyboardFocus();
+            click(notes, false);
+            return notes.hasKeyboardFocus(false);
+        }));
     press(juce::KeyPress::escapeKey, notes);
     EXPECT_EQ(checker->getState(), UpdateChecker::hidden);
 }

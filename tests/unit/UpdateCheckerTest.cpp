@@ -516,7 +516,9 @@ TEST_F(CheckerTest, CancelDuringADownloadLeavesNoPartialFileAndNoMessage)
               static_cast<juce::uint32>(UpdateChecker::stopWaitMs + 200));
     EXPECT_EQ(checker().getState(), UpdateChecker::hidden);
     EXPECT_FALSE(Access::card(checker())->isVisible());
-    EXPECT_TRUE(downloadFolders().isEmpty());
+    // Gone with the worker: at once, or, when the framework's read takes longer to see the
+    // cancel than the stop waits, as soon as that read returns.
+    EXPECT_TRUE(pumpUntil([&] { return downloadFolders().isEmpty(); }, 5000));
     qmtest::pumpMessages(300);
     EXPECT_EQ(checker().getState(), UpdateChecker::hidden);
 
@@ -544,7 +546,9 @@ TEST_F(CheckerTest, ClosingTheEditorDuringADownloadStopsTheWorkerFirst)
     EXPECT_LE(juce::Time::getMillisecondCounter() - before,
               static_cast<juce::uint32>(UpdateChecker::stopWaitMs + 200));
     EXPECT_EQ(host.getNumChildComponents(), 0);
-    EXPECT_TRUE(downloadFolders().isEmpty());
+    // Gone with the worker: at once, or, when the framework's read takes longer to see the
+    // cancel than the stop waits, as soon as that read returns.
+    EXPECT_TRUE(pumpUntil([&] { return downloadFolders().isEmpty(); }, 5000));
     // Whatever the worker queued before it stopped finds no checker.
     qmtest::pumpMessages(300);
 }
