@@ -401,13 +401,13 @@ TEST_F(CardTest, TheProgressLineAndTheBarFollowTheDownload)
                  12345678);
     EXPECT_EQ(label("progress").getText(), "Checking size and checksum" + dots);
     EXPECT_EQ(bar.getText(), "");
-    qmtest::pumpMessages(100);
-    EXPECT_TRUE(bar.isAnimating());
+    // The busy bar animates once it has been painted on screen.
+    EXPECT_TRUE(fixtures::pumpUntil([&] { return bar.isAnimating(); }, 3000));
     render("progress-busy");
 
     Access::show(*checker, UpdateChecker::readyToInstall, namedRelease(), someInstaller());
-    qmtest::pumpMessages(100);
-    EXPECT_FALSE(bar.isAnimating());
+    // Hidden, it stops on its next tick.
+    EXPECT_TRUE(fixtures::pumpUntil([&] { return !bar.isAnimating(); }, 3000));
 }
 
 //==============================================================================
