@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
+source scripts/virtual-display.sh
 jobs="$(nproc)"
 fuzz_seconds="${QM_FUZZ_SECONDS:-30}"
 launcher=()
