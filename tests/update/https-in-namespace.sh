@@ -8,6 +8,7 @@
 set -euo pipefail
 tests="$1"
 host="$2"
+here="$(cd "$(dirname "$0")" && pwd)"
 
 if [ -z "${QM_HTTPS_NAMESPACE:-}" ]; then
     for tool in unshare openssl ip mount timeout; do
@@ -63,8 +64,13 @@ for _ in $(seq 1 100); do
     sleep 0.05
 done
 
+# The card's components reach for an X display even unshown: give the test one of its own, as
+# every test process gets, rather than one that another test may be closing.
+display=()
+[ -f "$here/../support/own-display.sh" ] && display=(bash "$here/../support/own-display.sh")
+
 output="$(PATH="$work/bin:$PATH" XDG_CACHE_HOME="$work/cache" QM_UPDATE_HTTPS_ROOT="$work/www" \
-    QM_UPDATE_HTTPS_OPENED="$work/opened" "$tests" --gtest_filter='UpdateHttps.*' 2>&1)" || {
+    QM_UPDATE_HTTPS_OPENED="$work/opened" "${display[@]}" "$tests" --gtest_filter='UpdateHttps.*' 2>&1)" || {
     echo "$output"
     exit 1
 }
