@@ -10,9 +10,10 @@
 // Threads: everything here runs on the message thread. Network and file work runs on one
 // worker at a time (Job), which works only on copies taken when it was made and reports back
 // by posting to the message thread; a posted report is dropped when the checker is gone or
-// the job was replaced or stopped. Stopping a job never blocks the message thread for longer
-// than one chunk of a transfer takes, and never kills a thread: a worker that does not end in
-// that time is left to finish on its own, with nothing of the checker in its hands.
+// the job was replaced or stopped. Stopping a job holds the message thread for stopWaitMs at
+// most and never kills a thread: the transfers see the cancel between chunks, and a worker
+// that has not ended by then (the framework's read can take up to a second to see it) is left
+// to finish on its own, with nothing of the checker in its hands.
 
 #include "client/update/UpdateManifest.h"
 #include "client/update/UpdatePolicy.h"
