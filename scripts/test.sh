@@ -70,7 +70,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=cl
     -DCMAKE_CXX_COMPILER=clang++ -DQM_SANITIZERS=thread -DQM_HOST_TESTS=ON "${launcher[@]}"
 cmake --build build/tsan --parallel "$jobs" --target qm_tests qm_host_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ./build/tsan/tests/qm_tests --gtest_filter='*Thread*'
+    ./build/tsan/tests/qm_tests --gtest_filter='*Thread*:*Checker*:*Connection*'
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ./build/tsan/tests/host/qm_host_tests_artefacts/Debug/qm_host_tests --gtest_filter='*Thread*'
 
