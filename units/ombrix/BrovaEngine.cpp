@@ -6,6 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 1)
+#include <xmmintrin.h>
+#define BROVA_FLUSH_MXCSR 1
+#elif defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
+#define BROVA_FLUSH_FPCR 1
+#endif
+
 namespace brova
 {
 
@@ -14,14 +21,12 @@ namespace
 
 // Portable lanes: plain arrays, std::fma per lane (a hardware instruction where the target has
 // one, a correctly rounded library routine elsewhere).
-template <int N>
-struct Vec
+template <int N> struct Vec
 {
     double v[N];
 };
 
-template <int N>
-struct Lanes
+template <int N> struct Lanes
 {
     using V = Vec<N>;
 
@@ -39,8 +44,7 @@ struct Lanes
     }
     static constexpr std::uint64_t kSign = 0x8000000000000000ull;
 
-    template <class F>
-    static V map(F f) noexcept
+    template <class F> static V map(F f) noexcept
     {
         V r;
         for (int i = 0; i < N; ++i)
@@ -115,9 +119,9 @@ struct Lanes
     }
     static V withSignOf(V magnitude, V source) noexcept
     {
-        return map([&](int i) {
-            return fromBits((bits(magnitude.v[i]) & ~kSign) | (bits(source.v[i]) & kSign));
-        });
+        return map(
+            [&](int i)
+            { return fromBits((bits(magnitude.v[i]) & ~kSign) | (bits(source.v[i]) & kSign)); });
     }
     static V flipSign(V a, V signMask) noexcept
     {
@@ -131,9 +135,7 @@ struct Lanes
     {
         constexpr std::uint64_t magicBits = 0x4338000000000000ull; // 1.5 * 2^52
         constexpr std::uint64_t bias = 1023;
-        return map([&](int i) {
-            return fromBits((bits(magicked.v[i]) - magicBits + bias) << 52);
-        });
+        return map([&](int i) { return fromBits((bits(magicked.v[i]) - magicBits + bias) << 52); });
     }
 
     using Half = Vec<2>;
@@ -178,7 +180,7 @@ constexpr double kHpf2OffsetHz = 10.0;
 constexpr double kLpfDamping = 1.0 / 0.707;
 constexpr double kShelfDamping = 1.0 / 0.407;
 constexpr double kBellQ = 0.94;
-constexpr double kLfShelfRatio = 2.25;    // the LF shelf sits at 2.25 times the LF frequency
+constexpr double kLfShelfRatio = 2.25;     // the LF shelf sits at 2.25 times the LF frequency
 constexpr double kHfShelfHzPerKHz = 250.0; // a quarter of the HF frequency
 constexpr double kHfBellHzPerKHz = 1010.0;
 constexpr double kMidQTop = 0.78;
@@ -204,7 +206,10 @@ double frequencyTerm(double hz, double rate) noexcept
     return std::tan(kPi * stableHz(hz, rate) / rate);
 }
 
-double amplitude(double gainDb) noexcept { return std::pow(10.0, gainDb / 40.0); }
+double amplitude(double gainDb) noexcept
+{
+    return std::pow(10.0, gainDb / 40.0);
+}
 
 double clampUnit(double x) noexcept
 {
@@ -229,8 +234,14 @@ bool cpuHasFmaAndAvx2() noexcept
 #endif
 }
 
-int lfIndex(const Engine& e) noexcept { return e.lfBell != 0 ? Engine::kLfBell : Engine::kLfShelf; }
-int hfIndex(const Engine& e) noexcept { return e.hfBell != 0 ? Engine::kHfBell : Engine::kHfShelf; }
+int lfIndex(const Engine& e) noexcept
+{
+    return e.lfBell != 0 ? Engine::kLfBell : Engine::kLfShelf;
+}
+int hfIndex(const Engine& e) noexcept
+{
+    return e.hfBell != 0 ? Engine::kHfBell : Engine::kHfShelf;
+}
 
 } // namespace
 
@@ -244,6 +255,51 @@ void runPortable(Block& b, const float* inL, const float* inR, float* outL, floa
 }
 
 } // namespace kernel
+
+#if defined(BROVA_FLUSH_MXCSR)
+namespace
+{
+constexpr unsigned kFlushBits = 0x8040; // flush to zero (bit 15), denormals are zero (bit 6)
+}
+
+ScopedFlushDenormals::ScopedFlushDenormals() noexcept : saved(_mm_getcsr())
+{
+    const auto mode = static_cast<unsigned>(saved);
+    changed = (mode & kFlushBits) != kFlushBits;
+    if (changed)
+        _mm_setcsr(mode | kFlushBits);
+}
+
+ScopedFlushDenormals::~ScopedFlushDenormals()
+{
+    if (changed)
+        _mm_setcsr(static_cast<unsigned>(saved));
+}
+#elif defined(BROVA_FLUSH_FPCR)
+namespace
+{
+constexpr unsigned long long kFlushBits = 1ull << 24; // FZ
+}
+
+ScopedFlushDenormals::ScopedFlushDenormals() noexcept
+{
+    unsigned long long mode;
+    asm volatile("mrs %0, fpcr" : "=r"(mode));
+    saved = mode;
+    changed = (mode & kFlushBits) == 0;
+    if (changed)
+        asm volatile("msr fpcr, %0" : : "r"(mode | kFlushBits));
+}
+
+ScopedFlushDenormals::~ScopedFlushDenormals()
+{
+    if (changed)
+        asm volatile("msr fpcr, %0" : : "r"(saved));
+}
+#else
+ScopedFlushDenormals::ScopedFlushDenormals() noexcept = default;
+ScopedFlushDenormals::~ScopedFlushDenormals() = default;
+#endif
 
 double SvfRecord::process(double x) noexcept
 {
@@ -279,7 +335,10 @@ Engine::Engine() noexcept : fastPath(kernel::fmaBuilt() && cpuHasFmaAndAvx2())
         block.taps[m] = kOSEQhalf[HalfBandFIR<65>::centreTap - 1 - 2 * m];
 }
 
-bool Engine::fastPathSupported() noexcept { return kernel::fmaBuilt() && cpuHasFmaAndAvx2(); }
+bool Engine::fastPathSupported() noexcept
+{
+    return kernel::fmaBuilt() && cpuHasFmaAndAvx2();
+}
 
 void Engine::reset() noexcept
 {
@@ -373,13 +432,14 @@ double Engine::filterLow(int channel, double x) noexcept
 void Engine::processBlock(const float* inLeft, const float* inRight, float* outLeft,
                           float* outRight, int numSamples) noexcept
 {
+    const ScopedFlushDenormals flush;
     updateCoeffs();
     updateLineStage();
     if (numSamples <= 0 || inLeft == nullptr || inRight == nullptr || outLeft == nullptr ||
         outRight == nullptr)
         return;
 
-    const int stageRecord[kernel::kNumStages] = {kHpf1, kLpf, kHpf2, lfIndex(*this),
+    const int stageRecord[kernel::kNumStages] = {kHpf1, kLpf, kHpf2,         lfIndex(*this),
                                                  kLmf,  kHmf, hfIndex(*this)};
     kernel::Block& b = block;
     b.negC = -line[0].c;
@@ -432,23 +492,23 @@ void Engine::processBlock(const float* inLeft, const float* inRight, float* outL
         for (int j = 0; j < kernel::kS1History; ++j)
             h[2 * j + 1] = b.s1[2 * (kernel::kS1History - 1 - j) + ch];
     }
-    scrubNonFinite();
+    scrubRunaways();
 }
 
-// A non-finite sample (from the host or from extreme settings) must not live on in a memory:
-// the channel starts afresh at the next block instead of staying silent or NaN for good.
-void Engine::scrubNonFinite() noexcept
+// A sample that is not a number or absurdly large (from the host or from extreme settings) must
+// not live on in a memory: the channel starts afresh at the next block instead of staying
+// silent, NaN or enormous for seconds while the line stage's slow tail decays.
+void Engine::scrubRunaways() noexcept
 {
+    const auto runaway = [](double x) { return !(std::abs(x) <= kMaxMemory); }; // NaN too
     for (int ch = 0; ch < kNumChannels; ++ch)
     {
-        // x - x is 0 for every finite x and NaN otherwise, so one sum finds any bad value.
-        double probe = line[ch].negPrevIn - line[ch].negPrevIn;
-        probe += line[ch].prevOut - line[ch].prevOut;
+        bool bad = runaway(line[ch].negPrevIn) | runaway(line[ch].prevOut);
         for (const auto& r : records[ch])
-            probe += (r.ic1 - r.ic1) + (r.ic2 - r.ic2);
+            bad |= runaway(r.ic1) | runaway(r.ic2);
         for (double h : decimators[ch].history)
-            probe += h - h;
-        if (probe == 0.0)
+            bad |= runaway(h);
+        if (!bad)
             continue;
         line[ch].negPrevIn = 0.0;
         line[ch].prevOut = 0.0;

@@ -10,6 +10,10 @@
 //
 // Threading: one thread at a time (the audio thread, or a probe's own thread). Settings are
 // written between blocks; processBlock() never allocates, locks or waits.
+//
+// processBlock() flushes denormals itself for its own span and gives the caller's mode back:
+// the probes run ports on threads of their own, and a memory left to decay through the
+// subnormal range would stick there and slow the kernel down.
 
 #include <array>
 #include <cmath>
@@ -20,12 +24,11 @@ namespace brova
 // First half h[0] to h[32] of a symmetric 65-tap half-band low-pass; h[64 - i] = h[i]. Taps at an
 // even distance from the centre are zero, which lets the decimator skip them.
 inline constexpr double kOSEQhalf[33] = {
-    0.0,       -0.000016, 0.0, 0.000067,  0.0, -0.000189, 0.0, 0.000438,  0.0, -0.000891, 0.0,
-    0.001653,  0.0,       -0.002862, 0.0, 0.00469,   0.0, -0.007364, 0.0, 0.011189,  0.0, -0.016631,
-    0.0,       0.0245,    0.0, -0.036479, 0.0, 0.056928,  0.0, -0.101933, 0.0, 0.316897,  0.5};
+    0.0, -0.000016, 0.0, 0.000067, 0.0, -0.000189, 0.0, 0.000438, 0.0, -0.000891, 0.0, 0.001653,
+    0.0, -0.002862, 0.0, 0.00469,  0.0, -0.007364, 0.0, 0.011189, 0.0, -0.016631, 0.0, 0.0245,
+    0.0, -0.036479, 0.0, 0.056928, 0.0, -0.101933, 0.0, 0.316897, 0.5};
 
-template <int N>
-class HalfBandFIR
+template <int N> class HalfBandFIR
 {
 public:
     static_assert(N % 4 == 1, "a half-band kernel has 4m + 1 taps");
@@ -122,6 +125,22 @@ bool fmaBuilt() noexcept;
 
 } // namespace kernel
 
+// Flush-to-zero and denormals-are-zero for the life of the object, on processors where the
+// control register has them; the caller's mode comes back at the end. Writes the register only
+// when the mode has to change, so a caller that already flushes pays one read.
+class ScopedFlushDenormals
+{
+public:
+    ScopedFlushDenormals() noexcept;
+    ~ScopedFlushDenormals();
+    ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;
+    ScopedFlushDenormals& operator=(const ScopedFlushDenormals&) = delete;
+
+private:
+    unsigned long long saved = 0;
+    bool changed = false;
+};
+
 class Engine
 {
 public:
@@ -144,6 +163,11 @@ public:
     // A record's frequency is kept below this fraction of the record's own rate, so its
     // tangent never passes the pole and the filter stays stable at every sample rate.
     static constexpr double kMaxRelativeHz = 0.45;
+
+    // A memory larger than this (120 dB over full scale, some 30 dB above what a +40 dBFS signal
+    // through every boost leaves) cannot come from a signal a host passes on: the channel
+    // starts afresh, as after a sample that is not a number.
+    static constexpr double kMaxMemory = 1e6;
 
     Engine() noexcept;
 
@@ -195,7 +219,7 @@ public:
 
 private:
     void updateLineStage() noexcept;
-    void scrubNonFinite() noexcept;
+    void scrubRunaways() noexcept;
 
     LineStage line[kNumChannels];
     SvfRecord records[kNumChannels][kNumRecords];

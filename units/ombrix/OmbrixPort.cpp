@@ -38,7 +38,10 @@ constexpr double kQSpan = 0.53;
 constexpr double kSwitchOn = 0.5;
 constexpr double kHzPerKHz = 1000.0;
 
-double clampTo(double x, double lo, double hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
+double clampTo(double x, double lo, double hi) noexcept
+{
+    return x < lo ? lo : (x > hi ? hi : x);
+}
 
 } // namespace
 
@@ -97,7 +100,8 @@ void OmbrixPort::apply(const float* values)
     const auto gain = [](double x) { return kGainSpanDb * x - kGainTopDb; };
     const auto level = [](double x) { return kLevelSpanDb * x - kLevelTopDb; };
     const auto onOff = [](double x) { return x >= kSwitchOn ? 1 : 0; };
-    const auto engineQ = [this](int row, double x) {
+    const auto engineQ = [this](int row, double x)
+    {
         if (layer.reference)
             return x;
         const double q = bend(row, kQTop - kQSpan * x, kQBottom, kQTop);
@@ -145,6 +149,7 @@ void OmbrixPort::process(float* left, float* right, int numSamples)
 {
     if (left == nullptr)
         return;
+    const brova::ScopedFlushDenormals flush; // covers the layer too
     if (right == nullptr)
         processMono(left, numSamples);
     else
@@ -167,6 +172,9 @@ void OmbrixPort::processMono(float* samples, int numSamples) noexcept
     }
 }
 
-void OmbrixPort::stop() { layer.reset(); }
+void OmbrixPort::stop()
+{
+    layer.reset();
+}
 
 } // namespace ombrix

@@ -81,8 +81,9 @@ void UnitLayer::processChannel(float* samples, int numSamples, double gain,
         samples[i] = static_cast<float>(last * gain);
     }
     // A finite last output and input leave a finite memory. A non-finite one would keep the
-    // filter silent for good where the framework's snap-to-zero does not clear it.
-    if (!std::isfinite(last))
+    // filter silent for good where the framework's snap-to-zero does not clear it, and an
+    // absurd one would keep the output enormous while it decays.
+    if (!(std::abs(last) <= kMaxOutput))
         highPass->reset();
 }
 
@@ -98,9 +99,9 @@ void UnitLayer::processCoupledPair(float* left, float* right, int numSamples) no
         left[i] = static_cast<float>(lastLeft * leftGain);
         right[i] = static_cast<float>(lastRight * rightGain);
     }
-    if (!std::isfinite(lastLeft))
+    if (!(std::abs(lastLeft) <= kMaxOutput))
         leftHighPass.reset();
-    if (!std::isfinite(lastRight))
+    if (!(std::abs(lastRight) <= kMaxOutput))
         rightHighPass.reset();
 }
 

@@ -23,6 +23,9 @@ class UnitLayer
 public:
     static constexpr int kLeft = 0;
     static constexpr int kRight = 1;
+    // An output beyond this (120 dB over full scale) means the filter's memory ran away: it
+    // starts afresh, as after a sample that is not a number.
+    static constexpr double kMaxOutput = 1e6;
 
     explicit UnitLayer(const qelmora::unit::Table& unitTable);
 
