@@ -27,7 +27,6 @@ enum Row
     kRowLpfFreq = 11
 };
 
-constexpr int kUnits = 3;
 constexpr double kGainSpanDb = 40.0; // band gains run from -20 to +20 dB
 constexpr double kGainTopDb = 20.0;
 constexpr double kLevelSpanDb = 48.0; // input and output run from -24 to +24 dB
@@ -48,14 +47,15 @@ double clampTo(double x, double lo, double hi) noexcept
 double bendSetting(const qelmora::unit::Table& table, int row, int unit, double setting, double lo,
                    double hi) noexcept
 {
-    if (row < 0 || row >= table.count)
+    const auto* entry = table.row(row);
+    if (entry == nullptr)
         return setting;
-    const auto& entry = table.entries[row];
-    const double neutral = entry.neutral();
-    const double figure = unit >= 1 && unit <= kUnits ? entry.linked[unit] : neutral;
+    // The EQ rows hold one figure for both channels.
+    const double neutral = entry->neutral();
+    const double figure = entry->figure(unit, qelmora::unit::Entry::Column::linked);
     if (figure == neutral)
         return setting;
-    const double bent = entry.mode == 0 ? setting * figure : setting + figure;
+    const double bent = entry->mode == 0 ? setting * figure : setting + figure;
     // A figure that is not a number must not reach the engine: keep the nominal setting.
     return clampTo(std::isnan(bent) ? setting : bent, lo, hi);
 }

@@ -1,44 +1,25 @@
 #include "client/hw/unit/HwUnitLayer.h"
 
-#include "units/ombrix/OmbrixTable.h"
+#include "client/hw/unit/HwUnitTable.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace qelmora::hw
 {
 
-namespace
-{
-
-constexpr int kUnits = 3; // units 1 to 3 have columns of their own
-
-int findRow(const qelmora::unit::Table& table, const char* kind) noexcept
-{
-    for (int i = 0; i < table.count; ++i)
-        if (table.entries[i].kind != nullptr && std::strcmp(table.entries[i].kind, kind) == 0)
-            return i;
-    return -1;
-}
-
-} // namespace
-
 UnitLayer::UnitLayer(const qelmora::unit::Table& unitTable)
-    : table(unitTable), gainRow(findRow(unitTable, "static.gain")),
-      lfRow(findRow(unitTable, "static.lf"))
+    : table(unitTable), gainRow(unitTable.find("static.gain")), lfRow(unitTable.find("static.lf"))
 {
 }
 
 double UnitLayer::figure(int row, int channel) const noexcept
 {
-    if (row < 0 || row >= table.count)
+    using Column = qelmora::unit::Entry::Column;
+    const auto* entry = table.row(row);
+    if (entry == nullptr)
         return 1.0;
-    const auto& entry = table.entries[row];
-    if (unit < 1 || unit > kUnits)
-        return entry.neutral();
-    if (linked)
-        return entry.linked[unit];
-    return channel == kLeft ? entry.left[unit] : entry.right[unit];
+    return entry->figure(unit, linked ? Column::linked
+                                      : (channel == kLeft ? Column::left : Column::right));
 }
 
 void UnitLayer::prepare(double rate)
