@@ -34,7 +34,7 @@ public:
         values[ombrix::kHfBell] = values[ombrix::kLfBell] = values[ombrix::kFilters] = 0.0f;
         port.apply(values.data());
         port.prepare(rate, 4096);
-        engine.sampleRate = rate;
+        engine.settings().sampleRate = rate;
         engine.reset();
     }
 
@@ -181,13 +181,13 @@ INSTANTIATE_TEST_SUITE_P(Ombrix, AbsurdSample, testing::ValuesIn(absurdCases()),
 // with every band boosted, and out at +24 dB, is processed as the formulas say, with no restart.
 TEST(AbsurdSample, AHotButRealSignalIsNotMistakenForOne)
 {
-    qmtest::EngineSettings settings;
+    brova::Settings settings;
     settings.inputDb = 24;
     settings.outputDb = 24;
     settings.lfGainDb = settings.lmfGainDb = settings.hmfGainDb = settings.hfGainDb = 20;
     settings.lfBell = 1;
     brova::Engine engine;
-    settings.applyTo(engine);
+    engine.settings() = settings;
     engine.reset();
     qmtest::EngineOracle oracle;
     oracle.settings = settings;

@@ -183,8 +183,6 @@ constexpr double kBellQ = 0.94;
 constexpr double kLfShelfRatio = 2.25;     // the LF shelf sits at 2.25 times the LF frequency
 constexpr double kHfShelfHzPerKHz = 250.0; // a quarter of the HF frequency
 constexpr double kHfBellHzPerKHz = 1010.0;
-constexpr double kMidQTop = 0.78;
-constexpr double kMidQSpan = 0.53;
 
 double validRate(double rate) noexcept
 {
@@ -218,10 +216,34 @@ double clampUnit(double x) noexcept
     return x < 1.0 ? x : 1.0;
 }
 
-bool isFinite(const SvfRecord& r) noexcept
+// A record's coefficients for frequency term t and damping k, with its output mix.
+kernel::Coeffs coefficients(double t, double k, double m0, double m1, double m2) noexcept
 {
-    return std::isfinite(r.a1) && std::isfinite(r.a2) && std::isfinite(r.a3) &&
-           std::isfinite(r.m0) && std::isfinite(r.m1) && std::isfinite(r.m2);
+    kernel::Coeffs c;
+    c.a1 = 1.0 / (1.0 + t * (t + k));
+    c.a2 = t * c.a1;
+    c.a3 = t * c.a2;
+    c.m0 = m0;
+    c.m1 = m1;
+    c.m2 = m2;
+    if (!(std::isfinite(c.a1) && std::isfinite(c.a2) && std::isfinite(c.a3) &&
+          std::isfinite(c.m0) && std::isfinite(c.m1) && std::isfinite(c.m2)))
+        c = kernel::Coeffs{}; // only reachable far outside the controls' ranges: pass the signal
+    return c;
+}
+
+// A bell of amplitude a (the LF and HF bells, and both mid bands).
+kernel::Coeffs bell(double t, double k, double a) noexcept
+{
+    return coefficients(t, k, 1.0, k * (a * a - 1.0), 0.0);
+}
+
+// LMF and HMF: Q from the normalised width control, then Q times the amplitude.
+kernel::Coeffs midBand(double hz, double width, double gainDb, double rate) noexcept
+{
+    const double a = amplitude(gainDb);
+    const double k = 1.0 / ((kMidQTop - kMidQSpan * clampUnit(width)) * a);
+    return bell(frequencyTerm(hz, rate), k, a);
 }
 
 bool cpuHasFmaAndAvx2() noexcept
@@ -232,15 +254,6 @@ bool cpuHasFmaAndAvx2() noexcept
 #else
     return false;
 #endif
-}
-
-int lfIndex(const Engine& e) noexcept
-{
-    return e.lfBell != 0 ? Engine::kLfBell : Engine::kLfShelf;
-}
-int hfIndex(const Engine& e) noexcept
-{
-    return e.hfBell != 0 ? Engine::kHfBell : Engine::kHfShelf;
 }
 
 } // namespace
@@ -301,38 +314,12 @@ ScopedFlushDenormals::ScopedFlushDenormals() noexcept = default;
 ScopedFlushDenormals::~ScopedFlushDenormals() = default;
 #endif
 
-double SvfRecord::process(double x) noexcept
-{
-    const double d = x - ic2;
-    const double band = std::fma(a2, d, a1 * ic1);
-    const double low = std::fma(a3, d, std::fma(a2, ic1, ic2));
-    ic1 = std::fma(2.0, band, -ic1);
-    ic2 = std::fma(2.0, low, -ic2);
-    return std::fma(m2, low, std::fma(m1, band, m0 * x));
-}
-
-void SvfRecord::setCoefficients(double t, double k, double newM0, double newM1,
-                                double newM2) noexcept
-{
-    a1 = 1.0 / (1.0 + t * (t + k));
-    a2 = t * a1;
-    a3 = t * a2;
-    m0 = newM0;
-    m1 = newM1;
-    m2 = newM2;
-    if (!isFinite(*this))
-    {
-        // Only reachable with settings far outside the controls' ranges: pass the signal.
-        a1 = a2 = a3 = m1 = m2 = 0.0;
-        m0 = 1.0;
-    }
-}
-
 Engine::Engine() noexcept : fastPath(kernel::fmaBuilt() && cpuHasFmaAndAvx2())
 {
-    block.centreTap = kOSEQhalf[HalfBandFIR<65>::centreTap];
+    block.centreTap = kOSEQhalf[kDecimatorCentre];
     for (int m = 0; m < kernel::kTapPairs; ++m)
-        block.taps[m] = kOSEQhalf[HalfBandFIR<65>::centreTap - 1 - 2 * m];
+        block.taps[m] = kOSEQhalf[kDecimatorCentre - 1 - 2 * m];
+    updateLineStage();
 }
 
 bool Engine::fastPathSupported() noexcept
@@ -343,90 +330,76 @@ bool Engine::fastPathSupported() noexcept
 void Engine::reset() noexcept
 {
     for (int ch = 0; ch < kNumChannels; ++ch)
-    {
-        line[ch].negPrevIn = 0.0;
-        line[ch].prevOut = 0.0;
-        for (auto& r : records[ch])
-            r.clear();
-        decimators[ch].reset();
-    }
+        clearChannel(ch);
+}
+
+void Engine::clearChannel(int ch) noexcept
+{
+    kernel::Block& b = block;
+    b.negPrevIn[ch] = 0.0;
+    b.prevOut[ch] = 0.0;
+    for (int r = 0; r < kNumRecords; ++r)
+        b.ic1[r][ch] = b.ic2[r][ch] = 0.0;
+    for (int j = 0; j < kernel::kS2History; ++j)
+        b.s2[2 * j + ch] = 0.0;
+    for (int j = 0; j < kernel::kS1History; ++j)
+        b.s1[2 * j + ch] = 0.0;
+}
+
+SvfRecord Engine::record(int channel, int index) const noexcept
+{
+    const kernel::Coeffs& c = block.record[index];
+    return {
+        c.a1, c.a2, c.a3, c.m0, c.m1, c.m2, block.ic1[index][channel], block.ic2[index][channel]};
+}
+
+LineStage Engine::lineStage(int channel) const noexcept
+{
+    return {block.negPrevIn[channel],
+            block.prevOut[channel],
+            -block.negC,
+            block.e,
+            block.f,
+            -block.negG};
 }
 
 void Engine::updateCoeffs() noexcept
 {
-    const double fs = validRate(sampleRate);
+    const Settings& s = current;
+    const double fs = validRate(s.sampleRate);
     const double fs2 = 2.0 * fs;
-    SvfRecord* r = records[0];
+    kernel::Coeffs* r = block.record;
 
-    r[kHpf1].setCoefficients(frequencyTerm(hpfHz, fs), kHpf1Damping, 1.0, -kHpf1Damping, -1.0);
-    r[kHpf2].setCoefficients(frequencyTerm(hpfHz - kHpf2OffsetHz, fs), kHpf2Damping, 1.0,
-                             -kHpf2Damping, -1.0);
-    r[kLpf].setCoefficients(frequencyTerm(lpfHz, fs), kLpfDamping, 0.0, 0.0, 1.0);
-
+    r[kHpf1] = coefficients(frequencyTerm(s.hpfHz, fs), kHpf1Damping, 1.0, -kHpf1Damping, -1.0);
+    r[kHpf2] = coefficients(frequencyTerm(s.hpfHz - kHpf2OffsetHz, fs), kHpf2Damping, 1.0,
+                            -kHpf2Damping, -1.0);
+    r[kLpf] = coefficients(frequencyTerm(s.lpfHz, fs), kLpfDamping, 0.0, 0.0, 1.0);
     {
-        const double a = amplitude(lfGainDb);
-        r[kLfShelf].setCoefficients(frequencyTerm(kLfShelfRatio * lfHz, fs) / std::sqrt(a),
-                                    kShelfDamping, 1.0, kShelfDamping * (a - 1.0), a * a - 1.0);
-        const double k = 1.0 / (kBellQ * a);
-        r[kLfBell].setCoefficients(frequencyTerm(lfHz, fs), k, 1.0, k * (a * a - 1.0), 0.0);
+        const double a = amplitude(s.lfGainDb);
+        r[kLfShelf] = coefficients(frequencyTerm(kLfShelfRatio * s.lfHz, fs) / std::sqrt(a),
+                                   kShelfDamping, 1.0, kShelfDamping * (a - 1.0), a * a - 1.0);
+        r[kLfBell] = bell(frequencyTerm(s.lfHz, fs), 1.0 / (kBellQ * a), a);
     }
+    r[kLmf] = midBand(s.lmfHz, s.lmfQ, s.lmfGainDb, fs2);
+    r[kHmf] = midBand(s.hmfHz, s.hmfQ, s.hmfGainDb, fs2);
     {
-        const double a = amplitude(lmfGainDb);
-        const double k = 1.0 / ((kMidQTop - kMidQSpan * clampUnit(lmfQ)) * a);
-        r[kLmf].setCoefficients(frequencyTerm(lmfHz, fs2), k, 1.0, k * (a * a - 1.0), 0.0);
-    }
-    {
-        const double a = amplitude(hmfGainDb);
-        const double k = 1.0 / ((kMidQTop - kMidQSpan * clampUnit(hmfQ)) * a);
-        r[kHmf].setCoefficients(frequencyTerm(hmfHz, fs2), k, 1.0, k * (a * a - 1.0), 0.0);
-    }
-    {
-        const double a = amplitude(hfGainDb);
-        r[kHfShelf].setCoefficients(frequencyTerm(kHfShelfHzPerKHz * hfKHz, fs2) * std::sqrt(a),
-                                    kShelfDamping, a * a, kShelfDamping * (1.0 - a) * a,
-                                    1.0 - a * a);
-        const double k = 1.0 / (kBellQ * a);
-        r[kHfBell].setCoefficients(frequencyTerm(kHfBellHzPerKHz * hfKHz, fs2), k, 1.0,
-                                   k * (a * a - 1.0), 0.0);
-    }
-
-    for (int i = 0; i < kNumRecords; ++i)
-    {
-        SvfRecord& right = records[1][i];
-        const SvfRecord& left = records[0][i];
-        right.a1 = left.a1;
-        right.a2 = left.a2;
-        right.a3 = left.a3;
-        right.m0 = left.m0;
-        right.m1 = left.m1;
-        right.m2 = left.m2;
+        const double a = amplitude(s.hfGainDb);
+        r[kHfShelf] =
+            coefficients(frequencyTerm(kHfShelfHzPerKHz * s.hfKHz, fs2) * std::sqrt(a),
+                         kShelfDamping, a * a, kShelfDamping * (1.0 - a) * a, 1.0 - a * a);
+        r[kHfBell] = bell(frequencyTerm(kHfBellHzPerKHz * s.hfKHz, fs2), 1.0 / (kBellQ * a), a);
     }
 }
 
 void Engine::updateLineStage() noexcept
 {
-    const double fs = validRate(sampleRate);
-    for (auto& s : line)
-    {
-        s.c = kLineA - kLineB * fs;
-        s.e = kLineA + kLineB * fs;
-        s.f = kLineFA + kLineFB * fs;
-        s.g = kLineFA - kLineFB * fs;
-    }
-    gIn = std::pow(10.0, inputDb / 20.0);
-    gOut = std::pow(10.0, outputDb / 20.0);
-}
-
-double Engine::filterLow(int channel, double x) noexcept
-{
-    SvfRecord* r = records[channel];
-    if (filtersIn != 0)
-    {
-        x = r[kHpf1].process(x);
-        x = r[kLpf].process(x);
-        x = r[kHpf2].process(x);
-    }
-    return r[lfIndex(*this)].process(x);
+    const double fs = validRate(current.sampleRate);
+    block.negC = -(kLineA - kLineB * fs);
+    block.e = kLineA + kLineB * fs;
+    block.f = kLineFA + kLineFB * fs;
+    block.negG = -(kLineFA - kLineFB * fs);
+    block.gIn = std::pow(10.0, current.inputDb / 20.0);
+    block.gOut = std::pow(10.0, current.outputDb / 20.0);
 }
 
 void Engine::processBlock(const float* inLeft, const float* inRight, float* outLeft,
@@ -439,59 +412,24 @@ void Engine::processBlock(const float* inLeft, const float* inRight, float* outL
         outRight == nullptr)
         return;
 
-    const int stageRecord[kernel::kNumStages] = {kHpf1, kLpf, kHpf2,         lfIndex(*this),
-                                                 kLmf,  kHmf, hfIndex(*this)};
     kernel::Block& b = block;
-    b.negC = -line[0].c;
-    b.e = line[0].e;
-    b.negG = -line[0].g;
-    b.f = line[0].f;
-    b.gIn = gIn;
-    b.gOut = gOut;
-    b.filtersIn = filtersIn;
-    b.lfBell = lfBell;
-    b.hfBell = hfBell;
-    for (int s = 0; s < kernel::kNumStages; ++s)
-    {
-        const SvfRecord& r = records[0][stageRecord[s]];
-        b.stage[s] = {r.a1, r.a2, r.a3, r.m0, r.m1, r.m2};
-    }
-    for (int ch = 0; ch < kNumChannels; ++ch)
-    {
-        b.negPrevIn[ch] = line[ch].negPrevIn;
-        b.prevOut[ch] = line[ch].prevOut;
-        for (int s = 0; s < kernel::kNumStages; ++s)
-        {
-            b.ic1[s][ch] = records[ch][stageRecord[s]].ic1;
-            b.ic2[s][ch] = records[ch][stageRecord[s]].ic2;
-        }
-        const auto& h = decimators[ch].history;
-        for (int j = 0; j < kernel::kS2History; ++j)
-            b.s2[2 * (kernel::kS2History - 1 - j) + ch] = h[2 * j];
-        for (int j = 0; j < kernel::kS1History; ++j)
-            b.s1[2 * (kernel::kS1History - 1 - j) + ch] = h[2 * j + 1];
-    }
+    b.filtersIn = current.filtersIn;
+    b.lfBell = current.lfBell;
+    b.hfBell = current.hfBell;
+    const int stageRecord[kernel::kNumStages] = {kHpf1,
+                                                 kLpf,
+                                                 kHpf2,
+                                                 current.lfBell != 0 ? kLfBell : kLfShelf,
+                                                 kLmf,
+                                                 kHmf,
+                                                 current.hfBell != 0 ? kHfBell : kHfShelf};
+    for (int k = 0; k < kernel::kNumStages; ++k)
+        b.stageRecord[k] = stageRecord[k];
 
     if (usesFastPath())
         kernel::runFma(b, inLeft, inRight, outLeft, outRight, numSamples);
     else
         kernel::runPortable(b, inLeft, inRight, outLeft, outRight, numSamples);
-
-    for (int ch = 0; ch < kNumChannels; ++ch)
-    {
-        line[ch].negPrevIn = b.negPrevIn[ch];
-        line[ch].prevOut = b.prevOut[ch];
-        for (int s = 0; s < kernel::kNumStages; ++s)
-        {
-            records[ch][stageRecord[s]].ic1 = b.ic1[s][ch];
-            records[ch][stageRecord[s]].ic2 = b.ic2[s][ch];
-        }
-        auto& h = decimators[ch].history;
-        for (int j = 0; j < kernel::kS2History; ++j)
-            h[2 * j] = b.s2[2 * (kernel::kS2History - 1 - j) + ch];
-        for (int j = 0; j < kernel::kS1History; ++j)
-            h[2 * j + 1] = b.s1[2 * (kernel::kS1History - 1 - j) + ch];
-    }
     scrubRunaways();
 }
 
@@ -501,20 +439,18 @@ void Engine::processBlock(const float* inLeft, const float* inRight, float* outL
 void Engine::scrubRunaways() noexcept
 {
     const auto runaway = [](double x) { return !(std::abs(x) <= kMaxMemory); }; // NaN too
+    const kernel::Block& b = block;
     for (int ch = 0; ch < kNumChannels; ++ch)
     {
-        bool bad = runaway(line[ch].negPrevIn) | runaway(line[ch].prevOut);
-        for (const auto& r : records[ch])
-            bad |= runaway(r.ic1) | runaway(r.ic2);
-        for (double h : decimators[ch].history)
-            bad |= runaway(h);
-        if (!bad)
-            continue;
-        line[ch].negPrevIn = 0.0;
-        line[ch].prevOut = 0.0;
-        for (auto& r : records[ch])
-            r.clear();
-        decimators[ch].reset();
+        bool bad = runaway(b.negPrevIn[ch]) | runaway(b.prevOut[ch]);
+        for (int r = 0; r < kNumRecords; ++r)
+            bad |= runaway(b.ic1[r][ch]) | runaway(b.ic2[r][ch]);
+        for (int j = 0; j < kernel::kS2History; ++j)
+            bad |= runaway(b.s2[2 * j + ch]);
+        for (int j = 0; j < kernel::kS1History; ++j)
+            bad |= runaway(b.s1[2 * j + ch]);
+        if (bad)
+            clearChannel(ch);
     }
 }
 

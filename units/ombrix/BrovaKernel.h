@@ -14,10 +14,9 @@
 //   V splat(double); V load(const double*); void store(double*, V);
 //   add, sub, mul, div; fma(a, b, c) = a * b + c, fms(a, b, c) = a * b - c and
 //   fnma(a, b, c) = c - a * b, each rounded once; neg, abs (sign bit only);
-//   maxOf(a, b) = a > b ? a : b; less(a, b) -> mask; select(mask, a, b); keep(mask, a) = mask ? a : +0;
-//   withSignOf(magnitude, source); flipSign(a, signMask);
-//   signOfParity(x + 1.5 * 2^52) -> sign bit set for an odd integer x;
-//   pow2(n + 1.5 * 2^52) -> 2^n for an integer n in the normal range.
+//   maxOf(a, b) = a > b ? a : b; less(a, b) -> mask; select(mask, a, b); keep(mask, a) = mask ? a :
+//   +0; withSignOf(magnitude, source); flipSign(a, signMask); signOfParity(x + 1.5 * 2^52) -> sign
+//   bit set for an odd integer x; pow2(n + 1.5 * 2^52) -> 2^n for an integer n in the normal range.
 // S<2> also loads a frame from two float channels; S<4> combines two S<2> values into one
 // (combine, lowHalf, highHalf) and stores two frames to the float channels.
 //
@@ -54,17 +53,9 @@ constexpr double kExpFloor = -40.0; // exp(-40) no longer changes tanh in double
 constexpr double kLog2e = 1.4426950408889634;
 constexpr double kLn2Hi = 6.93147180369123816490e-01;
 constexpr double kLn2Lo = 1.90821492927058770002e-10;
-constexpr double kExpC[] = {1.0,
-                            1.0,
-                            1.0 / 2.0,
-                            1.0 / 6.0,
-                            1.0 / 24.0,
-                            1.0 / 120.0,
-                            1.0 / 720.0,
-                            1.0 / 5040.0,
-                            1.0 / 40320.0,
-                            1.0 / 362880.0,
-                            1.0 / 3628800.0};
+constexpr double kExpC[] = {
+    1.0,         1.0,          1.0 / 2.0,     1.0 / 6.0,      1.0 / 24.0,     1.0 / 120.0,
+    1.0 / 720.0, 1.0 / 5040.0, 1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0};
 
 constexpr double kSinLimit = 1099511627776.0; // 2^40: above it the term is taken as 0
 constexpr double kInvPi = 0.31830988618379067154;
@@ -82,8 +73,7 @@ constexpr double kSinWeight = 1e-15;
 
 constexpr double kRestore = 0.6878599123088076; // 10^(-3.25/20)
 
-template <class L>
-BROVA_KERNEL_INLINE typename L::V tanhApprox(typename L::V y) noexcept
+template <class L> BROVA_KERNEL_INLINE typename L::V tanhApprox(typename L::V y) noexcept
 {
     using namespace approx;
     const auto a = L::abs(y);
@@ -112,8 +102,7 @@ BROVA_KERNEL_INLINE typename L::V tanhApprox(typename L::V y) noexcept
 }
 
 // sin(z) for z = y * y >= 0.
-template <class L>
-BROVA_KERNEL_INLINE typename L::V sinApprox(typename L::V z) noexcept
+template <class L> BROVA_KERNEL_INLINE typename L::V sinApprox(typename L::V z) noexcept
 {
     using namespace approx;
     const auto zc = L::keep(L::less(z, L::splat(kSinLimit)), z);
@@ -130,8 +119,7 @@ BROVA_KERNEL_INLINE typename L::V sinApprox(typename L::V z) noexcept
     return L::flipSign(s, L::signOfParity(kd)); // sin(r + k pi) = (-1)^k sin(r)
 }
 
-template <class P>
-struct SvfState
+template <class P> struct SvfState
 {
     typename P::V ic1, ic2;
 };
@@ -140,8 +128,7 @@ struct SvfState
 // Scaling by 2 is exact, so every rounded result is the same as in the plain step (outside the
 // subnormal range), while the two state updates become subtractions, which leaves the
 // multiply-add units free for the rest.
-template <class P>
-struct SvfCoeffs
+template <class P> struct SvfCoeffs
 {
     typename P::V a1x2, a2x2, a3x2, m0, m1h, m2h;
 
@@ -204,7 +191,8 @@ static void linePass(Block& b, const float* inL, const float* inR, int len) noex
     auto negPrevIn = P::load(b.negPrevIn);
     auto prevOut = P::load(b.prevOut);
 
-    const auto lineStep = [&](int i) noexcept {
+    const auto lineStep = [&](int i) noexcept
+    {
         const auto xd = P::mul(P::loadFrame(inL, inR, i), gIn);
         const auto acc = P::fma(negG, prevOut, P::fma(e, negPrevIn, P::mul(negC, xd)));
         const auto y = P::div(acc, f);
@@ -214,7 +202,8 @@ static void linePass(Block& b, const float* inL, const float* inR, int len) noex
     };
 
     // y -> w = y + 0.0006 tanh(y) + 1e-15 sin(y^2) -> u = w * restore / gIn
-    const auto shape = [&](typename Q::V y) noexcept {
+    const auto shape = [&](typename Q::V y) noexcept
+    {
         const auto th = tanhApprox<Q>(y);
         const auto sn = sinApprox<Q>(Q::mul(y, y));
         const auto w = Q::fma(sinWeight, sn, Q::fma(tanhWeight, th, y));
@@ -241,12 +230,12 @@ template <template <int> class S, bool filtersIn, bool lfBell, bool hfBell>
 static void bandPass(Block& b, int len) noexcept
 {
     using P = S<2>;
-    const SvfCoeffs<P> hpf1(b.stage[kStageHpf1]), lpf(b.stage[kStageLpf]),
-        hpf2(b.stage[kStageHpf2]), lf(b.stage[kStageLf]), lmf(b.stage[kStageLmf]),
-        hmf(b.stage[kStageHmf]), hf(b.stage[kStageHf]);
+    const auto coeffs = [&b](int stage) { return b.record[b.stageRecord[stage]]; };
+    const SvfCoeffs<P> hpf1(coeffs(kStageHpf1)), lpf(coeffs(kStageLpf)), hpf2(coeffs(kStageHpf2)),
+        lf(coeffs(kStageLf)), lmf(coeffs(kStageLmf)), hmf(coeffs(kStageHmf)), hf(coeffs(kStageHf));
     SvfState<P> st[kNumStages];
     for (int k = 0; k < kNumStages; ++k)
-        st[k] = {P::load(b.ic1[k]), P::load(b.ic2[k])};
+        st[k] = {P::load(b.ic1[b.stageRecord[k]]), P::load(b.ic2[b.stageRecord[k]])};
 
     for (int i = 0; i < len; ++i)
     {
@@ -270,8 +259,8 @@ static void bandPass(Block& b, int len) noexcept
 
     for (int k = 0; k < kNumStages; ++k)
     {
-        P::store(b.ic1[k], st[k].ic1);
-        P::store(b.ic2[k], st[k].ic2);
+        P::store(b.ic1[b.stageRecord[k]], st[k].ic1);
+        P::store(b.ic2[b.stageRecord[k]], st[k].ic2);
     }
 }
 
@@ -282,7 +271,7 @@ static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
 {
     using Q = S<4>;
     constexpr int lag = kS1History - Engine::kLatency; // s1 frame of output 0
-    constexpr int near = kS2History - kTapPairs;      // s2 frames of output 0, centre outward
+    constexpr int near = kS2History - kTapPairs;       // s2 frames of output 0, centre outward
     constexpr int farBack = kS2History - kTapPairs - 1;
     const auto centreTap = Q::splat(b.centreTap);
     const auto two = Q::splat(2.0);
@@ -300,8 +289,7 @@ static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
     }
 }
 
-template <template <int> class S>
-static void shiftHistories(Block& b, int len) noexcept
+template <template <int> class S> static void shiftHistories(Block& b, int len) noexcept
 {
     for (int j = 0; j < 2 * kS2History; ++j)
         b.s2[j] = b.s2[j + 2 * len];
@@ -311,7 +299,7 @@ static void shiftHistories(Block& b, int len) noexcept
 
 template <template <int> class S>
 static void runBlock(Block& b, const float* inL, const float* inR, float* outL, float* outR,
-              int numSamples) noexcept
+                     int numSamples) noexcept
 {
     for (int start = 0; start < numSamples; start += kChunk)
     {
@@ -319,14 +307,30 @@ static void runBlock(Block& b, const float* inL, const float* inR, float* outL, 
         linePass<S>(b, inL + start, inR + start, len);
         switch ((b.filtersIn != 0 ? 4 : 0) | (b.lfBell != 0 ? 2 : 0) | (b.hfBell != 0 ? 1 : 0))
         {
-        case 0: bandPass<S, false, false, false>(b, len); break;
-        case 1: bandPass<S, false, false, true>(b, len); break;
-        case 2: bandPass<S, false, true, false>(b, len); break;
-        case 3: bandPass<S, false, true, true>(b, len); break;
-        case 4: bandPass<S, true, false, false>(b, len); break;
-        case 5: bandPass<S, true, false, true>(b, len); break;
-        case 6: bandPass<S, true, true, false>(b, len); break;
-        default: bandPass<S, true, true, true>(b, len); break;
+        case 0:
+            bandPass<S, false, false, false>(b, len);
+            break;
+        case 1:
+            bandPass<S, false, false, true>(b, len);
+            break;
+        case 2:
+            bandPass<S, false, true, false>(b, len);
+            break;
+        case 3:
+            bandPass<S, false, true, true>(b, len);
+            break;
+        case 4:
+            bandPass<S, true, false, false>(b, len);
+            break;
+        case 5:
+            bandPass<S, true, false, true>(b, len);
+            break;
+        case 6:
+            bandPass<S, true, true, false>(b, len);
+            break;
+        default:
+            bandPass<S, true, true, true>(b, len);
+            break;
         }
         decimatePass<S>(b, outL + start, outR + start, len);
         shiftHistories<S>(b, len);

@@ -64,14 +64,14 @@ OmbrixPort::OmbrixPort() : layer(qelmora::unit::tables::Ombrix::table) {}
 
 void OmbrixPort::prepare(double sampleRate, int)
 {
-    eq.sampleRate = sampleRate;
+    eq.settings().sampleRate = sampleRate;
     eq.reset();
     layer.prepare(sampleRate);
 }
 
 void OmbrixPort::reconfigure(double sampleRate, int)
 {
-    eq.sampleRate = sampleRate;
+    eq.settings().sampleRate = sampleRate;
     layer.prepare(sampleRate);
 }
 
@@ -108,41 +108,42 @@ void OmbrixPort::apply(const float* values)
         return (kQTop - q) / kQSpan;
     };
 
+    brova::Settings& s = eq.settings();
     if (given[kHfGain])
-        eq.hfGainDb = bend(kRowHfGain, gain(v[kHfGain]), -kGainTopDb, kGainTopDb);
+        s.hfGainDb = bend(kRowHfGain, gain(v[kHfGain]), -kGainTopDb, kGainTopDb);
     if (given[kHfFreq])
-        eq.hfKHz = bend(kRowHfFreq, 14.5 * v[kHfFreq] + 1.5, 1.5, 16.0);
+        s.hfKHz = bend(kRowHfFreq, 14.5 * v[kHfFreq] + 1.5, 1.5, 16.0);
     if (given[kHfBell])
-        eq.hfBell = onOff(v[kHfBell]);
+        s.hfBell = onOff(v[kHfBell]);
     if (given[kHmfGain])
-        eq.hmfGainDb = bend(kRowHmfGain, gain(v[kHmfGain]), -kGainTopDb, kGainTopDb);
+        s.hmfGainDb = bend(kRowHmfGain, gain(v[kHmfGain]), -kGainTopDb, kGainTopDb);
     if (given[kHmfFreq])
-        eq.hmfHz = bend(kRowHmfFreq, (6.4 * v[kHmfFreq] + 0.6) * kHzPerKHz, 600.0, 7000.0);
+        s.hmfHz = bend(kRowHmfFreq, (6.4 * v[kHmfFreq] + 0.6) * kHzPerKHz, 600.0, 7000.0);
     if (given[kHmfQ])
-        eq.hmfQ = engineQ(kRowHmfQ, v[kHmfQ]);
+        s.hmfQ = engineQ(kRowHmfQ, v[kHmfQ]);
     if (given[kLmfGain])
-        eq.lmfGainDb = bend(kRowLmfGain, gain(v[kLmfGain]), -kGainTopDb, kGainTopDb);
+        s.lmfGainDb = bend(kRowLmfGain, gain(v[kLmfGain]), -kGainTopDb, kGainTopDb);
     if (given[kLmfFreq])
-        eq.lmfHz =
+        s.lmfHz =
             bend(kRowLmfFreq, (2.3 * v[kLmfFreq] * v[kLmfFreq] + 0.2) * kHzPerKHz, 200.0, 2500.0);
     if (given[kLmfQ])
-        eq.lmfQ = engineQ(kRowLmfQ, v[kLmfQ]);
+        s.lmfQ = engineQ(kRowLmfQ, v[kLmfQ]);
     if (given[kLfFreq])
-        eq.lfHz = bend(kRowLfFreq, 420.0 * v[kLfFreq] * v[kLfFreq] + 30.0, 30.0, 450.0);
+        s.lfHz = bend(kRowLfFreq, 420.0 * v[kLfFreq] * v[kLfFreq] + 30.0, 30.0, 450.0);
     if (given[kLfGain])
-        eq.lfGainDb = bend(kRowLfGain, gain(v[kLfGain]), -kGainTopDb, kGainTopDb);
+        s.lfGainDb = bend(kRowLfGain, gain(v[kLfGain]), -kGainTopDb, kGainTopDb);
     if (given[kLfBell])
-        eq.lfBell = onOff(v[kLfBell]);
+        s.lfBell = onOff(v[kLfBell]);
     if (given[kHpf])
-        eq.hpfHz = bend(kRowHpfFreq, 334.0 * v[kHpf] * v[kHpf] + 16.0, 16.0, 350.0);
+        s.hpfHz = bend(kRowHpfFreq, 334.0 * v[kHpf] * v[kHpf] + 16.0, 16.0, 350.0);
     if (given[kLpf])
-        eq.lpfHz = bend(kRowLpfFreq, (19.0 * v[kLpf] + 1.0) * kHzPerKHz, 1000.0, 20000.0);
+        s.lpfHz = bend(kRowLpfFreq, (19.0 * v[kLpf] + 1.0) * kHzPerKHz, 1000.0, 20000.0);
     if (given[kFilters])
-        eq.filtersIn = onOff(v[kFilters]);
+        s.filtersIn = onOff(v[kFilters]);
     if (given[kInput])
-        eq.inputDb = level(v[kInput]);
+        s.inputDb = level(v[kInput]);
     if (given[kOutput])
-        eq.outputDb = level(v[kOutput]);
+        s.outputDb = level(v[kOutput]);
 }
 
 void OmbrixPort::process(float* left, float* right, int numSamples)
