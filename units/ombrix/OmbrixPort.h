@@ -9,6 +9,7 @@
 #include "client/hw/unit/HwPort.h"
 #include "client/hw/unit/HwUnitLayer.h"
 #include "units/ombrix/BrovaEngine.h"
+#include "units/ombrix/OmbrixControls.h"
 
 namespace qelmora::unit
 {
@@ -17,29 +18,6 @@ struct Table;
 
 namespace ombrix
 {
-
-// The unit's values in ParamSpec order.
-enum ParamIndex
-{
-    kHfGain,
-    kHfFreq,
-    kHfBell,
-    kHmfGain,
-    kHmfFreq,
-    kHmfQ,
-    kLmfGain,
-    kLmfFreq,
-    kLmfQ,
-    kLfFreq,
-    kLfGain,
-    kLfBell,
-    kHpf,
-    kLpf,
-    kFilters,
-    kInput,
-    kOutput,
-    kNumParams
-};
 
 // A nominal setting bent by one table row for a unit (1 to 3): multiplied by the unit's figure
 // (mode 0) or offset by it, then clamped to lo..hi. A neutral figure, a unit without columns or a
