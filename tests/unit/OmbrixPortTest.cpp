@@ -1,5 +1,8 @@
 #include "units/ombrix/OmbrixPort.h"
 
+#include "client/hw/processor/HwProcessor.h"
+#include "units/ombrix/OmbrixUnit.h"
+
 #include "units/ombrix/OmbrixTable.h"
 
 #include "tests/support/EngineSignals.h"
@@ -221,6 +224,7 @@ TEST_F(PreparedPort, ReconfigureKeepsTheEngineMemoriesAndStopClearsOnlyTheLayer)
     EXPECT_EQ(port.engine().lineStage(0).prevOut, 0.0);
 }
 
+// One channel reaches the port through the processor, which gives it a silent second channel.
 TEST_F(PreparedPort, OneChannelIsProcessedWithSilenceBeside)
 {
     OmbrixPort stereo;
@@ -228,14 +232,28 @@ TEST_F(PreparedPort, OneChannelIsProcessedWithSilenceBeside)
     stereo.apply(v.data());
     stereo.prepare(kRate, 512);
 
+    qelmora::hw::Processor processor(ombrix::makeUnit());
+    auto layout = processor.getBusesLayout();
+    layout.inputBuses.getReference(0) = juce::AudioChannelSet::mono();
+    layout.outputBuses.getReference(0) = juce::AudioChannelSet::mono();
+    ASSERT_TRUE(processor.setBusesLayout(layout));
+    for (int i = 0; i < ombrix::kNumParams; ++i)
+        processor.unitParameters()[static_cast<size_t>(i)]->setValueNotifyingHost(
+            v[static_cast<size_t>(i)]);
+    processor.prepareToPlay(kRate, 512);
+
     auto mono = qmtest::noise(1500, 0.5f, 12);
     auto left = mono;
     std::vector<float> silent(mono.size(), 0.0f);
-    port.process(mono.data(), nullptr, 1500);
+    juce::AudioBuffer<float> buffer(1, 1500);
+    buffer.copyFrom(0, 0, mono.data(), 1500);
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi);
     stereo.process(left.data(), silent.data(), 1500);
-    EXPECT_EQ(mono, left);
+    EXPECT_EQ(0, std::memcmp(buffer.getReadPointer(0), left.data(), left.size() * sizeof(float)));
 
     port.process(nullptr, nullptr, 16); // nothing to do, and no crash
+    port.process(mono.data(), nullptr, 16);
 }
 
 TEST_F(PreparedPort, TheLayerRecoversFromANonFiniteSample)

@@ -105,31 +105,15 @@ void OmbrixPort::apply(const float* values)
     }
 }
 
+// The engine always runs two channels: the processor feeds a one-channel bus through a silent
+// second buffer, so a missing right channel is not ours to process.
 void OmbrixPort::process(float* left, float* right, int numSamples)
 {
-    if (left == nullptr)
+    if (left == nullptr || right == nullptr)
         return;
     const brova::ScopedFlushDenormals flush; // covers the layer too
-    if (right == nullptr)
-        processMono(left, numSamples);
-    else
-        eq.processBlock(left, right, left, right, numSamples);
+    eq.processBlock(left, right, left, right, numSamples);
     layer.process(left, right, numSamples);
-}
-
-// The engine always runs two channels; with one, the second is fed silence.
-void OmbrixPort::processMono(float* samples, int numSamples) noexcept
-{
-    if (numSamples <= 0)
-    {
-        eq.processBlock(samples, monoSilence, samples, monoDiscard, 0);
-        return;
-    }
-    for (int start = 0; start < numSamples; start += kMonoChunk)
-    {
-        const int n = numSamples - start < kMonoChunk ? numSamples - start : kMonoChunk;
-        eq.processBlock(samples + start, monoSilence, samples + start, monoDiscard, n);
-    }
 }
 
 void OmbrixPort::stop()

@@ -34,6 +34,8 @@ public:
     bool applyBeforePrepare() const override { return true; }
     void reconfigure(double sampleRate, int maxBlockSize) override;
     void apply(const float* values) override;
+    // Both channels, as the unit's monoDirect flag tells the processor; without a right channel
+    // nothing is processed.
     void process(float* left, float* right, int numSamples) override;
     void stop() override;
     int latencySamples() const override { return brova::Engine::kLatency; }
@@ -45,16 +47,10 @@ public:
     const qelmora::hw::UnitLayer& unitLayer() const noexcept { return layer; }
 
 private:
-    static constexpr int kMonoChunk = 256;
-
     double bend(int row, double setting, double lo, double hi) const noexcept;
-    void processMono(float* samples, int numSamples) noexcept;
 
     brova::Engine eq;
     qelmora::hw::UnitLayer layer;
-    // Silence for the engine's second channel when the owner gives only one.
-    float monoSilence[kMonoChunk] = {};
-    float monoDiscard[kMonoChunk] = {};
 };
 
 } // namespace ombrix

@@ -45,68 +45,47 @@ void UnitLayer::reset() noexcept
     rightHighPass.reset();
 }
 
-void UnitLayer::processChannel(float* samples, int numSamples, double gain,
-                               juce::dsp::IIR::Filter<double>* highPass) noexcept
-{
-    if (highPass == nullptr)
-    {
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = static_cast<float>(samples[i] * gain);
-        return;
-    }
-
-    double last = 0.0;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        last = highPass->processSample(samples[i]);
-        samples[i] = static_cast<float>(last * gain);
-    }
-    // A finite last output and input leave a finite memory. A non-finite one would keep the
-    // filter silent for good where the framework's snap-to-zero does not clear it, and an
-    // absurd one would keep the output enormous while it decays.
-    if (!(std::abs(last) <= kMaxOutput))
-        highPass->reset();
-}
-
-// Each filter's recurrence is one long chain of dependent operations; running both channels in
-// one loop lets the two chains overlap. Every operation is the same, so is every result.
-void UnitLayer::processCoupledPair(float* left, float* right, int numSamples) noexcept
-{
-    double lastLeft = 0.0, lastRight = 0.0;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        lastLeft = leftHighPass.processSample(left[i]);
-        lastRight = rightHighPass.processSample(right[i]);
-        left[i] = static_cast<float>(lastLeft * leftGain);
-        right[i] = static_cast<float>(lastRight * rightGain);
-    }
-    if (!(std::abs(lastLeft) <= kMaxOutput))
-        leftHighPass.reset();
-    if (!(std::abs(lastRight) <= kMaxOutput))
-        rightHighPass.reset();
-}
-
+// The channels run in one loop: each filter's recurrence is one long chain of dependent
+// operations, and two chains overlap. Each sample is read and written before the other channel's
+// is, so both pointers may name the same samples (then the right pass follows the left).
 void UnitLayer::process(float* left, float* right, int numSamples) noexcept
 {
     if (reference)
         return;
-    const int n = numSamples > 0 ? numSamples : 0;
-    if (coupled && left != nullptr && right != nullptr && left != right)
+
+    struct Lane
     {
-        processCoupledPair(left, right, n);
-    }
-    else
-    {
-        if (left != nullptr)
-            processChannel(left, n, leftGain, coupled ? &leftHighPass : nullptr);
-        if (right != nullptr)
-            processChannel(right, n, rightGain, coupled ? &rightHighPass : nullptr);
-    }
-    if (coupled)
-    {
-        leftHighPass.snapToZero();
-        rightHighPass.snapToZero();
-    }
+        float* samples;
+        double gain;
+        juce::dsp::IIR::Filter<double>* highPass;
+        double last;
+    };
+    Lane lanes[2];
+    int count = 0;
+    if (left != nullptr)
+        lanes[count++] = {left, leftGain, &leftHighPass, 0.0};
+    if (right != nullptr)
+        lanes[count++] = {right, rightGain, &rightHighPass, 0.0};
+
+    for (int i = 0; i < numSamples; ++i)
+        for (int k = 0; k < count; ++k)
+        {
+            Lane& lane = lanes[k];
+            const double x = lane.samples[i];
+            lane.last = coupled ? lane.highPass->processSample(x) : x;
+            lane.samples[i] = static_cast<float>(lane.last * lane.gain);
+        }
+
+    if (!coupled)
+        return;
+    // A finite last output and input leave a finite memory. A non-finite one would keep the
+    // filter silent for good where the framework's snap-to-zero does not clear it, and an
+    // absurd one would keep the output enormous while it decays.
+    for (int k = 0; k < count; ++k)
+        if (!(std::abs(lanes[k].last) <= kMaxOutput))
+            lanes[k].highPass->reset();
+    leftHighPass.snapToZero();
+    rightHighPass.snapToZero();
 }
 
 } // namespace qelmora::hw

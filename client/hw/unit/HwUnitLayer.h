@@ -49,11 +49,6 @@ public:
     juce::dsp::IIR::Filter<double> leftHighPass;
     juce::dsp::IIR::Filter<double> rightHighPass;
     bool coupled = false;
-
-private:
-    void processCoupledPair(float* left, float* right, int numSamples) noexcept;
-    static void processChannel(float* samples, int numSamples, double gain,
-                               juce::dsp::IIR::Filter<double>* highPass) noexcept;
 };
 
 } // namespace qelmora::hw
