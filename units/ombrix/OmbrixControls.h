@@ -85,15 +85,22 @@ constexpr Control control(const char* id, const char* name, Law law, double bott
     return c;
 }
 
-constexpr Control gain(const char* id, const char* name, int row, double S::*setting,
-                       const char* help)
+// A level in dB, linear over its range; band gains are bent by their row, levels are not.
+constexpr Control decibels(const char* id, const char* name, double bottom, double span, int row,
+                           double S::*setting, const char* help)
 {
-    Control c = control(id, name, Law::linear, -20.0, 40.0, help);
+    Control c = control(id, name, Law::linear, bottom, span, help);
     c.row = row;
     c.setting = setting;
     c.unit = "dB";
     c.decimals = 1;
     return c;
+}
+
+constexpr Control gain(const char* id, const char* name, int row, double S::*setting,
+                       const char* help)
+{
+    return decibels(id, name, -20.0, 40.0, row, setting, help);
 }
 
 constexpr Control frequency(const char* id, const char* name, Law law, double bottom, double span,
@@ -131,11 +138,7 @@ constexpr Control onOff(const char* id, const char* name, int S::*toggle, const 
 
 constexpr Control level(const char* id, const char* name, double S::*setting, const char* help)
 {
-    Control c = control(id, name, Law::linear, -24.0, 48.0, help);
-    c.setting = setting;
-    c.unit = "dB";
-    c.decimals = 1;
-    return c;
+    return decibels(id, name, -24.0, 48.0, -1, setting, help);
 }
 
 constexpr Control offPanel(Control c, const char* shortLabel, const char* group,
