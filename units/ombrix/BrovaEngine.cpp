@@ -138,14 +138,36 @@ template <int N> struct Lanes
         return map([&](int i) { return fromBits((bits(magicked.v[i]) - magicBits + bias) << 52); });
     }
 
+    // GCC 12's SLP vectorizer drops a double-to-float-to-double round trip it packs into
+    // vectors (seen at -O3 in the output stage); passing the float through memory it cannot see
+    // into keeps the rounding.
+    static V throughFloat(V a) noexcept
+    {
+        return map(
+            [&](int i)
+            {
+                float f = static_cast<float>(a.v[i]);
+#if defined(__GNUC__) || defined(__clang__)
+                asm("" : "+m"(f));
+#endif
+                return static_cast<double>(f);
+            });
+    }
+
     using Half = Vec<2>;
     static V combine(Half lo, Half hi) noexcept
     {
         static_assert(N == 4, "two frames of two channels");
         return V{{lo.v[0], lo.v[1], hi.v[0], hi.v[1]}};
     }
-    static Half lowHalf(V a) noexcept { return Half{{a.v[0], a.v[1]}}; }
-    static Half highHalf(V a) noexcept { return Half{{a.v[2], a.v[3]}}; }
+    static Half lowHalf(V a) noexcept
+    {
+        return Half{{a.v[0], a.v[1]}};
+    }
+    static Half highHalf(V a) noexcept
+    {
+        return Half{{a.v[2], a.v[3]}};
+    }
 
     static V loadFrame(const float* left, const float* right, int i) noexcept
     {
@@ -365,29 +387,103 @@ LineStage Engine::lineStage(int channel) const noexcept
 
 void Engine::updateCoeffs() noexcept
 {
+    refresh(true);
+}
+
+namespace
+{
+// Bit for bit, so a setting that is not a number counts as unchanged when it stays the same.
+bool differs(double a, double b) noexcept
+{
+    std::uint64_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x != y;
+}
+} // namespace
+
+// Coefficients are pure functions of their settings, so skipping the unchanged ones gives the
+// same block as computing them all; it saves the tangents and powers on every block where no
+// control moved.
+void Engine::refresh(bool all) noexcept
+{
     const Settings& s = current;
+    const Settings& a = applied;
+    all = all || !computed || differs(s.sampleRate, a.sampleRate);
     const double fs = validRate(s.sampleRate);
     const double fs2 = 2.0 * fs;
     kernel::Coeffs* r = block.record;
 
-    r[kHpf1] = coefficients(frequencyTerm(s.hpfHz, fs), kHpf1Damping, 1.0, -kHpf1Damping, -1.0);
-    r[kHpf2] = coefficients(frequencyTerm(s.hpfHz - kHpf2OffsetHz, fs), kHpf2Damping, 1.0,
-                            -kHpf2Damping, -1.0);
-    r[kLpf] = coefficients(frequencyTerm(s.lpfHz, fs), kLpfDamping, 0.0, 0.0, 1.0);
+    if (all || differs(s.inputDb, a.inputDb) || differs(s.outputDb, a.outputDb))
+        updateLineStage();
+    if (all || differs(s.hpfHz, a.hpfHz))
     {
-        const double a = amplitude(s.lfGainDb);
-        r[kLfShelf] = coefficients(frequencyTerm(kLfShelfRatio * s.lfHz, fs) / std::sqrt(a),
-                                   kShelfDamping, 1.0, kShelfDamping * (a - 1.0), a * a - 1.0);
-        r[kLfBell] = bell(frequencyTerm(s.lfHz, fs), 1.0 / (kBellQ * a), a);
+        r[kHpf1] = coefficients(frequencyTerm(s.hpfHz, fs), kHpf1Damping, 1.0, -kHpf1Damping, -1.0);
+        r[kHpf2] = coefficients(frequencyTerm(s.hpfHz - kHpf2OffsetHz, fs), kHpf2Damping, 1.0,
+                                -kHpf2Damping, -1.0);
     }
-    r[kLmf] = midBand(s.lmfHz, s.lmfQ, s.lmfGainDb, fs2);
-    r[kHmf] = midBand(s.hmfHz, s.hmfQ, s.hmfGainDb, fs2);
+    if (all || differs(s.lpfHz, a.lpfHz))
+        r[kLpf] = coefficients(frequencyTerm(s.lpfHz, fs), kLpfDamping, 0.0, 0.0, 1.0);
+    if (all || differs(s.lfHz, a.lfHz) || differs(s.lfGainDb, a.lfGainDb))
     {
-        const double a = amplitude(s.hfGainDb);
-        r[kHfShelf] =
-            coefficients(frequencyTerm(kHfShelfHzPerKHz * s.hfKHz, fs2) * std::sqrt(a),
-                         kShelfDamping, a * a, kShelfDamping * (1.0 - a) * a, 1.0 - a * a);
-        r[kHfBell] = bell(frequencyTerm(kHfBellHzPerKHz * s.hfKHz, fs2), 1.0 / (kBellQ * a), a);
+        const double amp = amplitude(s.lfGainDb);
+        r[kLfShelf] =
+            coefficients(frequencyTerm(kLfShelfRatio * s.lfHz, fs) / std::sqrt(amp), kShelfDamping,
+                         1.0, kShelfDamping * (amp - 1.0), amp * amp - 1.0);
+        r[kLfBell] = bell(frequencyTerm(s.lfHz, fs), 1.0 / (kBellQ * amp), amp);
+    }
+    if (all || differs(s.lmfHz, a.lmfHz) || differs(s.lmfQ, a.lmfQ) ||
+        differs(s.lmfGainDb, a.lmfGainDb))
+        r[kLmf] = midBand(s.lmfHz, s.lmfQ, s.lmfGainDb, fs2);
+    if (all || differs(s.hmfHz, a.hmfHz) || differs(s.hmfQ, a.hmfQ) ||
+        differs(s.hmfGainDb, a.hmfGainDb))
+        r[kHmf] = midBand(s.hmfHz, s.hmfQ, s.hmfGainDb, fs2);
+    if (all || differs(s.hfKHz, a.hfKHz) || differs(s.hfGainDb, a.hfGainDb))
+    {
+        const double amp = amplitude(s.hfGainDb);
+        r[kHfShelf] = coefficients(frequencyTerm(kHfShelfHzPerKHz * s.hfKHz, fs2) * std::sqrt(amp),
+                                   kShelfDamping, amp * amp, kShelfDamping * (1.0 - amp) * amp,
+                                   1.0 - amp * amp);
+        r[kHfBell] = bell(frequencyTerm(kHfBellHzPerKHz * s.hfKHz, fs2), 1.0 / (kBellQ * amp), amp);
+    }
+    applied = s;
+    computed = true;
+}
+
+void Engine::setOutputStage(const OutputStage& stage) noexcept
+{
+    kernel::Block& b = block;
+    b.outputMode = !stage.on ? kernel::kOutputPlain
+                             : (stage.highPass ? kernel::kOutputCoupled : kernel::kOutputGain);
+    for (int ch = 0; ch < kNumChannels; ++ch)
+    {
+        b.outGain[ch] = b.outGain[ch + 2] = stage.gain[ch];
+        b.hpB0[ch] = stage.b0[ch];
+        b.hpB1[ch] = stage.b1[ch];
+        b.hpA1[ch] = stage.a1[ch];
+    }
+}
+
+void Engine::clearOutputStage() noexcept
+{
+    block.hpState[0] = block.hpState[1] = 0.0;
+}
+
+// After every block, also an empty one: a memory whose block ended far out of range starts
+// afresh, as the engine's own do, and one that has decayed to almost nothing is set to 0.
+void Engine::finishOutputStage() noexcept
+{
+    kernel::Block& b = block;
+    if (b.outputMode != kernel::kOutputCoupled)
+        return;
+    constexpr double kSnap = 1.0e-8f; // the framework filters' snap-to-zero
+    for (int ch = 0; ch < kNumChannels; ++ch)
+    {
+        double& state = b.hpState[ch];
+        if (!(std::abs(b.hpLast[ch]) <= kMaxMemory))
+            state = 0.0;
+        if (!(state < -kSnap || state > kSnap))
+            state = 0.0;
     }
 }
 
@@ -406,11 +502,14 @@ void Engine::processBlock(const float* inLeft, const float* inRight, float* outL
                           float* outRight, int numSamples) noexcept
 {
     const ScopedFlushDenormals flush;
-    updateCoeffs();
-    updateLineStage();
+    refresh(false);
+    block.hpLast[0] = block.hpLast[1] = 0.0;
     if (numSamples <= 0 || inLeft == nullptr || inRight == nullptr || outLeft == nullptr ||
         outRight == nullptr)
+    {
+        finishOutputStage();
         return;
+    }
 
     kernel::Block& b = block;
     b.filtersIn = current.filtersIn;
@@ -431,6 +530,7 @@ void Engine::processBlock(const float* inLeft, const float* inRight, float* outL
     else
         kernel::runPortable(b, inLeft, inRight, outLeft, outRight, numSamples);
     scrubRunaways();
+    finishOutputStage();
 }
 
 // A sample that is not a number or absurdly large (from the host or from extreme settings) must

@@ -87,6 +87,14 @@ struct Coeffs
     double m0 = 1.0, m1 = 0.0, m2 = 0.0; // passes its input until computed
 };
 
+// What follows the decimator: nothing, a gain, or the coupling high-pass and a gain.
+enum OutputMode
+{
+    kOutputPlain,
+    kOutputGain,
+    kOutputCoupled
+};
+
 // The records that can run in a block, in signal order.
 enum Stage
 {
@@ -113,6 +121,14 @@ struct Block
     int stageRecord[kNumStages] = {}; // the record each stage runs this block
     double centreTap = 0.0;
     double taps[kTapPairs] = {}; // from the centre outward: h[31], h[29], ..., h[1]
+
+    int outputMode = kOutputPlain;
+    alignas(32) double outGain[4] = {1.0, 1.0, 1.0, 1.0}; // [left, right] twice
+    alignas(16) double hpB0[2] = {1.0, 1.0};
+    alignas(16) double hpB1[2] = {};
+    alignas(16) double hpA1[2] = {};
+    alignas(16) double hpState[2] = {};
+    alignas(16) double hpLast[2] = {}; // the block's last high-pass output
 
     alignas(32) double negPrevIn[2] = {};
     alignas(32) double prevOut[2] = {};
@@ -148,6 +164,19 @@ public:
 private:
     unsigned long long saved = 0;
     bool changed = false;
+};
+
+// A static stage after the engine's own output, per channel (0 left, 1 right): a gain and,
+// before it, a first-order high-pass y = b0 x + s, s = b1 x - a1 y. It takes the float output
+// the engine alone would give and rounds every step as a plain loop over it would.
+struct OutputStage
+{
+    bool on = false;       // off: the engine's output as it is
+    bool highPass = false; // with the high-pass, not only the gain
+    double gain[2] = {1.0, 1.0};
+    double b0[2] = {1.0, 1.0};
+    double b1[2] = {0.0, 0.0};
+    double a1[2] = {0.0, 0.0};
 };
 
 class Engine
@@ -193,8 +222,14 @@ public:
     void processBlock(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                       int numSamples) noexcept;
 
-    // Every coefficient from the settings.
+    // Every coefficient from the settings. processBlock() recomputes only those whose settings
+    // changed since the last block.
     void updateCoeffs() noexcept;
+
+    // The output stage's settings; its high-pass memories are kept.
+    void setOutputStage(const OutputStage& stage) noexcept;
+    // Clears the output stage's memories.
+    void clearOutputStage() noexcept;
 
     // Views of the state, for tests and probes.
     SvfRecord record(int channel, int index) const noexcept;
@@ -207,11 +242,15 @@ public:
     bool usesFastPath() const noexcept { return fastPath && !portableOnly; }
 
 private:
+    void refresh(bool all) noexcept;
     void updateLineStage() noexcept;
     void scrubRunaways() noexcept;
     void clearChannel(int channel) noexcept;
+    void finishOutputStage() noexcept;
 
     Settings current;
+    Settings applied; // what the coefficients were last computed from
+    bool computed = false;
     kernel::Block block;
     bool fastPath = false;
     bool portableOnly = false;

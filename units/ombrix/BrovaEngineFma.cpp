@@ -80,6 +80,7 @@ struct Lanes<4>
         return _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(n, bias), 52));
     }
 
+    static V throughFloat(V a) noexcept { return _mm256_cvtps_pd(_mm256_cvtpd_ps(a)); }
     static V combine(__m128d lo, __m128d hi) noexcept { return _mm256_set_m128d(hi, lo); }
     static __m128d lowHalf(V a) noexcept { return _mm256_castpd256_pd128(a); }
     static __m128d highHalf(V a) noexcept { return _mm256_extractf128_pd(a, 1); }

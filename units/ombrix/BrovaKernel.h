@@ -18,7 +18,8 @@
 //   +0; withSignOf(magnitude, source); flipSign(a, signMask); signOfParity(x + 1.5 * 2^52) -> sign
 //   bit set for an odd integer x; pow2(n + 1.5 * 2^52) -> 2^n for an integer n in the normal range.
 // S<2> also loads a frame from two float channels; S<4> combines two S<2> values into one
-// (combine, lowHalf, highHalf) and stores two frames to the float channels.
+// (combine, lowHalf, highHalf), rounds each lane to float and back (throughFloat) and stores two
+// frames to the float channels.
 //
 // A block runs in passes of up to kChunk frames: the line stage with the nonlinearity, the band
 // records, then the decimator. Separate passes keep each loop's dependency chains short enough
@@ -266,9 +267,14 @@ static void bandPass(Block& b, int len) noexcept
 
 // Output i centres on the first sample of the pair 16 frames back; the zero taps are skipped,
 // which leaves only second samples around the centre. Sums run from the centre outward.
-template <template <int> class S>
+//
+// The output stage follows in the same pass, on the float the engine alone would give: its gain,
+// and before it the coupling high-pass, whose recurrence steps one frame at a time
+// (y = b0 x + s, s = b1 x - a1 y), both channels in one register.
+template <template <int> class S, int mode>
 static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
 {
+    using P = S<2>;
     using Q = S<4>;
     constexpr int lag = kS1History - Engine::kLatency; // s1 frame of output 0
     constexpr int near = kS2History - kTapPairs;       // s2 frames of output 0, centre outward
@@ -276,6 +282,12 @@ static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
     const auto centreTap = Q::splat(b.centreTap);
     const auto two = Q::splat(2.0);
     const auto gOut = Q::splat(b.gOut);
+    const auto gain = Q::load(b.outGain);
+    const auto b0 = P::load(b.hpB0);
+    const auto b1 = P::load(b.hpB1);
+    const auto a1 = P::load(b.hpA1);
+    auto state = P::load(b.hpState);
+    auto last = P::load(b.hpLast);
     for (int i = 0; i < len; i += 2)
     {
         auto acc = Q::mul(centreTap, Q::load(b.s1 + 2 * (lag + i)));
@@ -285,8 +297,31 @@ static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
             const auto older = Q::load(b.s2 + 2 * (farBack + i - m));
             acc = Q::fma(Q::splat(b.taps[m]), Q::add(newer, older), acc);
         }
-        Q::storeFrames(outL, outR, i, Q::mul(Q::mul(two, acc), gOut), i + 1 < len);
+        const bool second = i + 1 < len;
+        auto out = Q::mul(Q::mul(two, acc), gOut);
+        if constexpr (mode != kOutputPlain)
+        {
+            out = Q::throughFloat(out);
+            if constexpr (mode == kOutputCoupled)
+            {
+                const auto x0 = Q::lowHalf(out);
+                const auto y0 = P::add(P::mul(b0, x0), state);
+                state = P::sub(P::mul(b1, x0), P::mul(a1, y0));
+                last = y0;
+                if (second)
+                {
+                    const auto x1 = Q::highHalf(out);
+                    last = P::add(P::mul(b0, x1), state);
+                    state = P::sub(P::mul(b1, x1), P::mul(a1, last));
+                }
+                out = Q::combine(y0, last);
+            }
+            out = Q::mul(out, gain);
+        }
+        Q::storeFrames(outL, outR, i, out, second);
     }
+    P::store(b.hpState, state);
+    P::store(b.hpLast, last);
 }
 
 template <template <int> class S> static void shiftHistories(Block& b, int len) noexcept
@@ -332,7 +367,18 @@ static void runBlock(Block& b, const float* inL, const float* inR, float* outL, 
             bandPass<S, true, true, true>(b, len);
             break;
         }
-        decimatePass<S>(b, outL + start, outR + start, len);
+        switch (b.outputMode)
+        {
+        case kOutputGain:
+            decimatePass<S, kOutputGain>(b, outL + start, outR + start, len);
+            break;
+        case kOutputCoupled:
+            decimatePass<S, kOutputCoupled>(b, outL + start, outR + start, len);
+            break;
+        default:
+            decimatePass<S, kOutputPlain>(b, outL + start, outR + start, len);
+            break;
+        }
         shiftHistories<S>(b, len);
     }
 }

@@ -4,6 +4,7 @@
 #include "units/ombrix/OmbrixTable.h"
 
 #include <cmath>
+#include <utility>
 
 namespace ombrix
 {
@@ -36,19 +37,55 @@ double bendSetting(const qelmora::unit::Table& table, int row, int unit, double 
     return clampTo(std::isnan(bent) ? setting : bent, lo, hi);
 }
 
-OmbrixPort::OmbrixPort() : layer(qelmora::unit::tables::Ombrix::table) {}
+OmbrixPort::OmbrixPort() : layer(qelmora::unit::tables::Ombrix::table)
+{
+    handOverLayer();
+}
 
 void OmbrixPort::prepare(double sampleRate, int)
 {
     eq.settings().sampleRate = sampleRate;
     eq.reset();
-    layer.prepare(sampleRate);
+    prepareLayer(sampleRate);
 }
 
 void OmbrixPort::reconfigure(double sampleRate, int)
 {
     eq.settings().sampleRate = sampleRate;
+    prepareLayer(sampleRate);
+}
+
+void OmbrixPort::prepareLayer(double sampleRate)
+{
     layer.prepare(sampleRate);
+    eq.clearOutputStage();
+    handOverLayer();
+}
+
+// The layer works out its gains and coupling filters; the engine runs them in its own pass.
+void OmbrixPort::handOverLayer() noexcept
+{
+    brova::OutputStage stage;
+    stage.on = !layer.reference;
+    stage.highPass = layer.coupled;
+    stage.gain[0] = layer.leftGain;
+    stage.gain[1] = layer.rightGain;
+    const juce::dsp::IIR::Filter<double>* filters[] = {&layer.leftHighPass, &layer.rightHighPass};
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto* c =
+            std::as_const(*filters[ch]->coefficients).getRawCoefficients(); // b0, b1, a1
+        stage.b0[ch] = c[0];
+        stage.b1[ch] = c[1];
+        stage.a1[ch] = c[2];
+    }
+    eq.setOutputStage(stage);
+}
+
+void OmbrixPort::setReference(bool on)
+{
+    layer.reference = on;
+    handOverLayer();
 }
 
 double OmbrixPort::bend(int row, double setting, double lo, double hi) const noexcept
@@ -111,14 +148,13 @@ void OmbrixPort::process(float* left, float* right, int numSamples)
 {
     if (left == nullptr || right == nullptr)
         return;
-    const brova::ScopedFlushDenormals flush; // covers the layer too
     eq.processBlock(left, right, left, right, numSamples);
-    layer.process(left, right, numSamples);
 }
 
 void OmbrixPort::stop()
 {
     layer.reset();
+    eq.clearOutputStage();
 }
 
 } // namespace ombrix

@@ -1,8 +1,9 @@
 #pragma once
 
 // This unit's port: the EQ engine followed by the unit layer, both read from the unit's
-// deviation table. apply() maps the 17 normalised values to plain engine settings and bends each
-// control by its table row; reference mode switches the bending and the layer off.
+// deviation table. The layer works out its output gains and coupling filters; the engine runs
+// them inside its own pass. apply() maps the 17 normalised values to plain engine settings and
+// bends each control by its table row; reference mode switches the bending and the layer off.
 //
 // Threading: one thread at a time. apply() and process() never allocate, lock or wait.
 
@@ -39,7 +40,7 @@ public:
     void process(float* left, float* right, int numSamples) override;
     void stop() override;
     int latencySamples() const override { return brova::Engine::kLatency; }
-    void setReference(bool on) override { layer.reference = on; }
+    void setReference(bool on) override;
     bool isReference() const override { return layer.reference; }
 
     const brova::Engine& engine() const noexcept { return eq; }
@@ -47,6 +48,8 @@ public:
     const qelmora::hw::UnitLayer& unitLayer() const noexcept { return layer; }
 
 private:
+    void prepareLayer(double sampleRate);
+    void handOverLayer() noexcept;
     double bend(int row, double setting, double lo, double hi) const noexcept;
 
     brova::Engine eq;
