@@ -174,6 +174,12 @@ template <int N> struct Lanes
         static_assert(N == 2, "a frame is two channels");
         return V{{static_cast<double>(left[i]), static_cast<double>(right[i])}};
     }
+    static void storeFrame(float* left, float* right, int i, V a) noexcept
+    {
+        static_assert(N == 2, "a frame is two channels");
+        left[i] = static_cast<float>(a.v[0]);
+        right[i] = static_cast<float>(a.v[1]);
+    }
     static void storeFrames(float* left, float* right, int i, V a, bool second) noexcept
     {
         static_assert(N == 4, "two frames of two channels");
@@ -538,20 +544,9 @@ void Engine::processBlock(const float* inLeft, const float* inRight, float* outL
 // silent, NaN or enormous for seconds while the line stage's slow tail decays.
 void Engine::scrubRunaways() noexcept
 {
-    const auto runaway = [](double x) { return !(std::abs(x) <= kMaxMemory); }; // NaN too
-    const kernel::Block& b = block;
     for (int ch = 0; ch < kNumChannels; ++ch)
-    {
-        bool bad = runaway(b.negPrevIn[ch]) | runaway(b.prevOut[ch]);
-        for (int r = 0; r < kNumRecords; ++r)
-            bad |= runaway(b.ic1[r][ch]) | runaway(b.ic2[r][ch]);
-        for (int j = 0; j < kernel::kS2History; ++j)
-            bad |= runaway(b.s2[2 * j + ch]);
-        for (int j = 0; j < kernel::kS1History; ++j)
-            bad |= runaway(b.s1[2 * j + ch]);
-        if (bad)
+        if (block.runaway[ch])
             clearChannel(ch);
-    }
 }
 
 } // namespace brova

@@ -139,6 +139,8 @@ struct Block
     alignas(32) double s2[(kS2History + kChunk + 1) * 2] = {};
     alignas(32) double s1[(kS1History + kChunk + 1) * 2] = {};
     alignas(32) double u[(kChunk + 1) * 2] = {}; // line stage out, base-rate filters in
+    alignas(32) double pending[(kChunk + 1) * 2] = {}; // output stage in, for the next pass
+    bool runaway[2] = {}; // per channel, after a block: a memory is not a number or too large
 };
 
 void runPortable(Block& b, const float* inL, const float* inR, float* outL, float* outR,

@@ -39,6 +39,12 @@ struct Lanes<2>
     {
         return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)));
     }
+    static void storeFrame(float* left, float* right, int i, V a) noexcept
+    {
+        const __m128 f = _mm_cvtpd_ps(a); // lanes: L, R
+        _mm_store_ss(left + i, f);
+        _mm_store_ss(right + i, _mm_shuffle_ps(f, f, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
 };
 
 template <>

@@ -17,7 +17,7 @@
 //   maxOf(a, b) = a > b ? a : b; less(a, b) -> mask; select(mask, a, b); keep(mask, a) = mask ? a :
 //   +0; withSignOf(magnitude, source); flipSign(a, signMask); signOfParity(x + 1.5 * 2^52) -> sign
 //   bit set for an odd integer x; pow2(n + 1.5 * 2^52) -> 2^n for an integer n in the normal range.
-// S<2> also loads a frame from two float channels; S<4> combines two S<2> values into one
+// S<2> also loads a frame from two float channels and stores one (loadFrame, storeFrame); S<4> combines two S<2> values into one
 // (combine, lowHalf, highHalf), rounds each lane to float and back (throughFloat) and stores two
 // frames to the float channels.
 //
@@ -30,10 +30,13 @@
 // The whole pass must become one loop body: a call inside it would spill every register.
 #if defined(__GNUC__) || defined(__clang__)
 #define BROVA_KERNEL_INLINE static inline __attribute__((always_inline))
+#define BROVA_KERNEL_INLINE_MEMBER inline __attribute__((always_inline))
 #elif defined(_MSC_VER)
 #define BROVA_KERNEL_INLINE static __forceinline
+#define BROVA_KERNEL_INLINE_MEMBER __forceinline
 #else
 #define BROVA_KERNEL_INLINE static inline
+#define BROVA_KERNEL_INLINE_MEMBER inline
 #endif
 
 namespace brova::kernel
@@ -171,11 +174,59 @@ BROVA_KERNEL_INLINE typename P::V svfZero(const SvfCoeffs<P>& c, SvfState<P>& s)
         return P::fma(c.m2h, low2, P::mul(c.m1h, band2));
 }
 
+// The output stage's coupling high-pass, both channels in one register, one frame after another
+// (y = b0 x + s, s = b1 x - a1 y), then its gain. Its recurrence is a chain of dependent steps,
+// so it runs beside the next pass's line stage, whose division leaves the processor room.
+template <class P>
+struct HighPass
+{
+    typename P::V b0, b1, a1, gain, state, last;
+
+    explicit HighPass(const Block& b) noexcept
+        : b0(P::load(b.hpB0)), b1(P::load(b.hpB1)), a1(P::load(b.hpA1)), gain(P::load(b.outGain)),
+          state(P::load(b.hpState)), last(P::load(b.hpLast))
+    {
+    }
+
+    // Frame i of a chunk whose inputs wait in b.pending.
+    BROVA_KERNEL_INLINE_MEMBER void step(const Block& b, float* outL, float* outR, int i) noexcept
+    {
+        const auto x = P::load(b.pending + 2 * i);
+        last = P::add(P::mul(b0, x), state);
+        state = P::sub(P::mul(b1, x), P::mul(a1, last));
+        P::storeFrame(outL, outR, i, P::mul(last, gain));
+    }
+
+    void save(Block& b) const noexcept
+    {
+        P::store(b.hpState, state);
+        P::store(b.hpLast, last);
+    }
+};
+
+// What the previous chunk left for the high-pass: its outputs, written during this pass.
+struct Pending
+{
+    float* left = nullptr;
+    float* right = nullptr;
+    int len = 0;
+};
+
+template <template <int> class S>
+static void highPassPass(Block& b, const Pending& job) noexcept
+{
+    HighPass<S<2>> hp(b);
+    for (int i = 0; i < job.len; ++i)
+        hp.step(b, job.left, job.right, i);
+    hp.save(b);
+}
+
 // The line stage and the nonlinearity, two channels per register: the recurrence advances one
 // frame at a time while the nonlinearity of two frames at once fills the gaps its division
 // leaves. Writes u, the base-rate filters' input, for the whole pass.
-template <template <int> class S>
-static void linePass(Block& b, const float* inL, const float* inR, int len) noexcept
+template <template <int> class S, bool highPass>
+static void linePass(Block& b, const float* inL, const float* inR, int len,
+                     const Pending& job) noexcept
 {
     using P = S<2>;
     using Q = S<4>;
@@ -211,18 +262,37 @@ static void linePass(Block& b, const float* inL, const float* inR, int len) noex
         return Q::div(Q::mul(w, restore), gIn4);
     };
 
+    HighPass<P> hp(b);
+    const auto highPassStep = [&](int i) noexcept {
+        if constexpr (highPass)
+            if (i < job.len)
+                hp.step(b, job.left, job.right, i);
+    };
+
     int i = 0;
     for (; i + 1 < len; i += 2)
     {
         const auto y0 = lineStep(i);
         const auto y1 = lineStep(i + 1);
+        highPassStep(i);
+        highPassStep(i + 1);
         Q::store(b.u + 2 * i, shape(Q::combine(y0, y1)));
     }
     if (i < len)
+    {
+        highPassStep(i);
         Q::store(b.u + 2 * i, shape(Q::combine(lineStep(i), P::splat(0.0))));
+        ++i;
+    }
 
     P::store(b.negPrevIn, negPrevIn);
     P::store(b.prevOut, prevOut);
+    if constexpr (highPass)
+    {
+        for (; i < job.len; ++i)
+            hp.step(b, job.left, job.right, i);
+        hp.save(b);
+    }
 }
 
 // The band records, two channels per register, one frame after another; their memories stay in
@@ -268,13 +338,11 @@ static void bandPass(Block& b, int len) noexcept
 // Output i centres on the first sample of the pair 16 frames back; the zero taps are skipped,
 // which leaves only second samples around the centre. Sums run from the centre outward.
 //
-// The output stage follows in the same pass, on the float the engine alone would give: its gain,
-// and before it the coupling high-pass, whose recurrence steps one frame at a time
-// (y = b0 x + s, s = b1 x - a1 y), both channels in one register.
+// The output stage takes the float the engine alone would give: its gain follows here, while the
+// coupling high-pass's input waits in b.pending for the next pass.
 template <template <int> class S, int mode>
 static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
 {
-    using P = S<2>;
     using Q = S<4>;
     constexpr int lag = kS1History - Engine::kLatency; // s1 frame of output 0
     constexpr int near = kS2History - kTapPairs;       // s2 frames of output 0, centre outward
@@ -283,45 +351,45 @@ static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
     const auto two = Q::splat(2.0);
     const auto gOut = Q::splat(b.gOut);
     const auto gain = Q::load(b.outGain);
-    const auto b0 = P::load(b.hpB0);
-    const auto b1 = P::load(b.hpB1);
-    const auto a1 = P::load(b.hpA1);
-    auto state = P::load(b.hpState);
-    auto last = P::load(b.hpLast);
-    for (int i = 0; i < len; i += 2)
+
+    const auto tapPair = [&b](int i, int m) {
+        return Q::add(Q::load(b.s2 + 2 * (near + i + m)), Q::load(b.s2 + 2 * (farBack + i - m)));
+    };
+    const auto finish = [&](int i, typename Q::V acc, bool second) {
+        auto out = Q::mul(Q::mul(two, acc), gOut);
+        if constexpr (mode == kOutputCoupled)
+        {
+            Q::store(b.pending + 2 * i, Q::throughFloat(out)); // the high-pass comes later
+            return;
+        }
+        if constexpr (mode == kOutputGain)
+            out = Q::mul(Q::throughFloat(out), gain);
+        Q::storeFrames(outL, outR, i, out, second);
+    };
+
+    // Each sum is one chain of dependent multiply-adds; two of them side by side keep the
+    // processor busy whatever else the pass carries.
+    int i = 0;
+    for (; i + 3 < len; i += 4)
+    {
+        auto near0 = Q::mul(centreTap, Q::load(b.s1 + 2 * (lag + i)));
+        auto near1 = Q::mul(centreTap, Q::load(b.s1 + 2 * (lag + i + 2)));
+        for (int m = 0; m < kTapPairs; ++m)
+        {
+            const auto tap = Q::splat(b.taps[m]);
+            near0 = Q::fma(tap, tapPair(i, m), near0);
+            near1 = Q::fma(tap, tapPair(i + 2, m), near1);
+        }
+        finish(i, near0, true);
+        finish(i + 2, near1, true);
+    }
+    for (; i < len; i += 2)
     {
         auto acc = Q::mul(centreTap, Q::load(b.s1 + 2 * (lag + i)));
         for (int m = 0; m < kTapPairs; ++m)
-        {
-            const auto newer = Q::load(b.s2 + 2 * (near + i + m));
-            const auto older = Q::load(b.s2 + 2 * (farBack + i - m));
-            acc = Q::fma(Q::splat(b.taps[m]), Q::add(newer, older), acc);
-        }
-        const bool second = i + 1 < len;
-        auto out = Q::mul(Q::mul(two, acc), gOut);
-        if constexpr (mode != kOutputPlain)
-        {
-            out = Q::throughFloat(out);
-            if constexpr (mode == kOutputCoupled)
-            {
-                const auto x0 = Q::lowHalf(out);
-                const auto y0 = P::add(P::mul(b0, x0), state);
-                state = P::sub(P::mul(b1, x0), P::mul(a1, y0));
-                last = y0;
-                if (second)
-                {
-                    const auto x1 = Q::highHalf(out);
-                    last = P::add(P::mul(b0, x1), state);
-                    state = P::sub(P::mul(b1, x1), P::mul(a1, last));
-                }
-                out = Q::combine(y0, last);
-            }
-            out = Q::mul(out, gain);
-        }
-        Q::storeFrames(outL, outR, i, out, second);
+            acc = Q::fma(Q::splat(b.taps[m]), tapPair(i, m), acc);
+        finish(i, acc, i + 1 < len);
     }
-    P::store(b.hpState, state);
-    P::store(b.hpLast, last);
 }
 
 template <template <int> class S> static void shiftHistories(Block& b, int len) noexcept
@@ -332,14 +400,57 @@ template <template <int> class S> static void shiftHistories(Block& b, int len) 
         b.s1[j] = b.s1[j + 2 * len];
 }
 
+// Per channel: does any memory hold a value that is not a number or beyond kMaxMemory? The
+// memories are [left, right] pairs, so lanes 0 and 2 are the left channel's, 1 and 3 the right's.
+template <template <int> class S> static void findRunaways(Block& b) noexcept
+{
+    using P = S<2>;
+    using Q = S<4>;
+    auto peak = Q::splat(0.0);
+    auto probe = Q::splat(0.0); // x - x is 0 for a finite x, NaN otherwise
+    const auto scan = [&](const double* x, int n) noexcept {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto v = Q::load(x + i);
+            peak = Q::maxOf(peak, Q::abs(v));
+            probe = Q::add(probe, Q::sub(v, v));
+        }
+        if (i < n) // one frame left
+        {
+            const auto v = Q::combine(P::load(x + i), P::splat(0.0));
+            peak = Q::maxOf(peak, Q::abs(v));
+            probe = Q::add(probe, Q::sub(v, v));
+        }
+    };
+    scan(b.negPrevIn, 2);
+    scan(b.prevOut, 2);
+    scan(&b.ic1[0][0], 2 * kNumRecords);
+    scan(&b.ic2[0][0], 2 * kNumRecords);
+    scan(b.s2, 2 * kS2History);
+    scan(b.s1, 2 * kS1History);
+    alignas(32) double peaks[4], probes[4];
+    Q::store(peaks, peak);
+    Q::store(probes, probe);
+    for (int ch = 0; ch < 2; ++ch)
+        b.runaway[ch] = !(peaks[ch] <= Engine::kMaxMemory && peaks[ch + 2] <= Engine::kMaxMemory &&
+                          probes[ch] == 0.0 && probes[ch + 2] == 0.0);
+}
+
 template <template <int> class S>
 static void runBlock(Block& b, const float* inL, const float* inR, float* outL, float* outR,
                      int numSamples) noexcept
 {
+    // The high-pass of each chunk runs during the next chunk's line pass, the last one's alone.
+    Pending job;
     for (int start = 0; start < numSamples; start += kChunk)
     {
         const int len = numSamples - start < kChunk ? numSamples - start : kChunk;
-        linePass<S>(b, inL + start, inR + start, len);
+        if (job.len > 0)
+            linePass<S, true>(b, inL + start, inR + start, len, job);
+        else
+            linePass<S, false>(b, inL + start, inR + start, len, job);
+        job = Pending{};
         switch ((b.filtersIn != 0 ? 4 : 0) | (b.lfBell != 0 ? 2 : 0) | (b.hfBell != 0 ? 1 : 0))
         {
         case 0:
@@ -379,8 +490,13 @@ static void runBlock(Block& b, const float* inL, const float* inR, float* outL, 
             decimatePass<S, kOutputPlain>(b, outL + start, outR + start, len);
             break;
         }
+        if (b.outputMode == kOutputCoupled)
+            job = Pending{outL + start, outR + start, len};
         shiftHistories<S>(b, len);
     }
+    if (job.len > 0)
+        highPassPass<S>(b, job);
+    findRunaways<S>(b);
 }
 
 } // namespace brova::kernel

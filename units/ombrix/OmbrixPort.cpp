@@ -4,6 +4,7 @@
 #include "units/ombrix/OmbrixTable.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace ombrix
@@ -85,6 +86,7 @@ void OmbrixPort::handOverLayer() noexcept
 void OmbrixPort::setReference(bool on)
 {
     layer.reference = on;
+    applied = false; // the same values now map to other settings
     handOverLayer();
 }
 
@@ -100,6 +102,12 @@ void OmbrixPort::apply(const float* values)
 {
     if (values == nullptr)
         return;
+    // The owner calls this before every block, nearly always with the values of the last one:
+    // the same values give the same settings.
+    if (applied && std::memcmp(values, lastValues, sizeof lastValues) == 0)
+        return;
+    std::memcpy(lastValues, values, sizeof lastValues);
+    applied = true;
 
     brova::Settings& s = eq.settings();
     for (int i = 0; i < kNumParams; ++i)

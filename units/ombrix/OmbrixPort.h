@@ -54,6 +54,8 @@ private:
 
     brova::Engine eq;
     qelmora::hw::UnitLayer layer;
+    float lastValues[kNumParams] = {};
+    bool applied = false;
 };
 
 } // namespace ombrix
