@@ -95,9 +95,9 @@ struct Block
 
 void perFrame(benchmark::State& state)
 {
-    state.counters["per_frame"] = benchmark::Counter(
-        static_cast<double>(state.range(0)),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_frame"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 
 void BM_EngineInPlace(benchmark::State& state)
@@ -179,11 +179,23 @@ void processor(benchmark::State& state, bool streams, bool idlePort = false)
     perFrame(state);
 }
 
-void BM_ProcessBlockStreamsOff(benchmark::State& state) { processor(state, false); }
-void BM_ProcessBlockStreamsOn(benchmark::State& state) { processor(state, true); }
+void BM_ProcessBlockStreamsOff(benchmark::State& state)
+{
+    processor(state, false);
+}
+void BM_ProcessBlockStreamsOn(benchmark::State& state)
+{
+    processor(state, true);
+}
 // The processor's share alone: the two above with a port that does nothing.
-void BM_ProcessorOwnStreamsOff(benchmark::State& state) { processor(state, false, true); }
-void BM_ProcessorOwnStreamsOn(benchmark::State& state) { processor(state, true, true); }
+void BM_ProcessorOwnStreamsOff(benchmark::State& state)
+{
+    processor(state, false, true);
+}
+void BM_ProcessorOwnStreamsOn(benchmark::State& state)
+{
+    processor(state, true, true);
+}
 
 // On a shared machine other work only ever adds time: with repetitions, the minimum is the
 // figure that belongs to the code.

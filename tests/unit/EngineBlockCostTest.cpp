@@ -150,3 +150,25 @@ INSTANTIATE_TEST_SUITE_P(Ombrix, PortOutputStage, testing::Bool(),
                          { return std::string(param.param ? "Portable" : "Fast"); });
 
 } // namespace
+
+namespace
+{
+
+// The port skips values identical to the last block's; switching reference mode must still map
+// the same values anew.
+TEST(PortApply, TheSameValuesAfterAReferenceSwitchAreMappedAgain)
+{
+    std::array<float, ombrix::kNumParams> values{};
+    values.fill(1.0f);
+    ombrix::OmbrixPort port;
+    port.apply(values.data());
+    EXPECT_NEAR(port.engine().settings().hfKHz, 15.84272, 1e-5);
+    port.setReference(true);
+    port.apply(values.data());
+    EXPECT_EQ(port.engine().settings().hfKHz, 16.0);
+    port.setReference(false);
+    port.apply(values.data());
+    EXPECT_NEAR(port.engine().settings().hfKHz, 15.84272, 1e-5);
+}
+
+} // namespace

@@ -138,7 +138,7 @@ struct Block
     // One spare frame each, so passes two frames wide may run past an odd end.
     alignas(32) double s2[(kS2History + kChunk + 1) * 2] = {};
     alignas(32) double s1[(kS1History + kChunk + 1) * 2] = {};
-    alignas(32) double u[(kChunk + 1) * 2] = {}; // line stage out, base-rate filters in
+    alignas(32) double u[(kChunk + 1) * 2] = {};       // line stage out, base-rate filters in
     alignas(32) double pending[(kChunk + 1) * 2] = {}; // output stage in, for the next pass
     bool runaway[2] = {}; // per channel, after a block: a memory is not a number or too large
 };

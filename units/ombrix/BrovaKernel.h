@@ -17,9 +17,9 @@
 //   maxOf(a, b) = a > b ? a : b; less(a, b) -> mask; select(mask, a, b); keep(mask, a) = mask ? a :
 //   +0; withSignOf(magnitude, source); flipSign(a, signMask); signOfParity(x + 1.5 * 2^52) -> sign
 //   bit set for an odd integer x; pow2(n + 1.5 * 2^52) -> 2^n for an integer n in the normal range.
-// S<2> also loads a frame from two float channels and stores one (loadFrame, storeFrame); S<4> combines two S<2> values into one
-// (combine, lowHalf, highHalf), rounds each lane to float and back (throughFloat) and stores two
-// frames to the float channels.
+// S<2> also loads a frame from two float channels and stores one (loadFrame, storeFrame); S<4>
+// combines two S<2> values into one (combine, lowHalf, highHalf), rounds each lane to float and
+// back (throughFloat) and stores two frames to the float channels.
 //
 // A block runs in passes of up to kChunk frames: the line stage with the nonlinearity, the band
 // records, then the decimator. Separate passes keep each loop's dependency chains short enough
@@ -177,8 +177,7 @@ BROVA_KERNEL_INLINE typename P::V svfZero(const SvfCoeffs<P>& c, SvfState<P>& s)
 // The output stage's coupling high-pass, both channels in one register, one frame after another
 // (y = b0 x + s, s = b1 x - a1 y), then its gain. Its recurrence is a chain of dependent steps,
 // so it runs beside the next pass's line stage, whose division leaves the processor room.
-template <class P>
-struct HighPass
+template <class P> struct HighPass
 {
     typename P::V b0, b1, a1, gain, state, last;
 
@@ -212,8 +211,7 @@ struct Pending
     int len = 0;
 };
 
-template <template <int> class S>
-static void highPassPass(Block& b, const Pending& job) noexcept
+template <template <int> class S> static void highPassPass(Block& b, const Pending& job) noexcept
 {
     HighPass<S<2>> hp(b);
     for (int i = 0; i < job.len; ++i)
@@ -263,7 +261,8 @@ static void linePass(Block& b, const float* inL, const float* inR, int len,
     };
 
     HighPass<P> hp(b);
-    const auto highPassStep = [&](int i) noexcept {
+    const auto highPassStep = [&](int i) noexcept
+    {
         if constexpr (highPass)
             if (i < job.len)
                 hp.step(b, job.left, job.right, i);
@@ -352,10 +351,10 @@ static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
     const auto gOut = Q::splat(b.gOut);
     const auto gain = Q::load(b.outGain);
 
-    const auto tapPair = [&b](int i, int m) {
-        return Q::add(Q::load(b.s2 + 2 * (near + i + m)), Q::load(b.s2 + 2 * (farBack + i - m)));
-    };
-    const auto finish = [&](int i, typename Q::V acc, bool second) {
+    const auto tapPair = [&b](int i, int m)
+    { return Q::add(Q::load(b.s2 + 2 * (near + i + m)), Q::load(b.s2 + 2 * (farBack + i - m))); };
+    const auto finish = [&](int i, typename Q::V acc, bool second)
+    {
         auto out = Q::mul(Q::mul(two, acc), gOut);
         if constexpr (mode == kOutputCoupled)
         {
@@ -408,7 +407,8 @@ template <template <int> class S> static void findRunaways(Block& b) noexcept
     using Q = S<4>;
     auto peak = Q::splat(0.0);
     auto probe = Q::splat(0.0); // x - x is 0 for a finite x, NaN otherwise
-    const auto scan = [&](const double* x, int n) noexcept {
+    const auto scan = [&](const double* x, int n) noexcept
+    {
         int i = 0;
         for (; i + 4 <= n; i += 4)
         {
