@@ -19,6 +19,13 @@ namespace brova
 namespace
 {
 
+// Every lane operation is forced inline: the kernel's passes must stay one loop body each.
+#if defined(__GNUC__) || defined(__clang__)
+#define BROVA_LANE static inline __attribute__((always_inline))
+#else
+#define BROVA_LANE static inline
+#endif
+
 // Portable lanes: plain arrays, std::fma per lane (a hardware instruction where the target has
 // one, a correctly rounded library routine elsewhere).
 template <int N> struct Vec
@@ -29,14 +36,15 @@ template <int N> struct Vec
 template <int N> struct Lanes
 {
     using V = Vec<N>;
+    static constexpr bool kPairedSums = false; // std::fma is a call here: two chains only spill
 
-    static std::uint64_t bits(double x) noexcept
+    BROVA_LANE std::uint64_t bits(double x) noexcept
     {
         std::uint64_t u;
         std::memcpy(&u, &x, sizeof u);
         return u;
     }
-    static double fromBits(std::uint64_t u) noexcept
+    BROVA_LANE double fromBits(std::uint64_t u) noexcept
     {
         double x;
         std::memcpy(&x, &u, sizeof x);
@@ -44,7 +52,7 @@ template <int N> struct Lanes
     }
     static constexpr std::uint64_t kSign = 0x8000000000000000ull;
 
-    template <class F> static V map(F f) noexcept
+    template <class F> BROVA_LANE V map(F f) noexcept
     {
         V r;
         for (int i = 0; i < N; ++i)
@@ -52,86 +60,86 @@ template <int N> struct Lanes
         return r;
     }
 
-    static V splat(double x) noexcept
+    BROVA_LANE V splat(double x) noexcept
     {
         return map([x](int) { return x; });
     }
-    static V load(const double* p) noexcept
+    BROVA_LANE V load(const double* p) noexcept
     {
         return map([p](int i) { return p[i]; });
     }
-    static void store(double* p, V a) noexcept
+    BROVA_LANE void store(double* p, V a) noexcept
     {
         for (int i = 0; i < N; ++i)
             p[i] = a.v[i];
     }
-    static V add(V a, V b) noexcept
+    BROVA_LANE V add(V a, V b) noexcept
     {
         return map([&](int i) { return a.v[i] + b.v[i]; });
     }
-    static V sub(V a, V b) noexcept
+    BROVA_LANE V sub(V a, V b) noexcept
     {
         return map([&](int i) { return a.v[i] - b.v[i]; });
     }
-    static V mul(V a, V b) noexcept
+    BROVA_LANE V mul(V a, V b) noexcept
     {
         return map([&](int i) { return a.v[i] * b.v[i]; });
     }
-    static V div(V a, V b) noexcept
+    BROVA_LANE V div(V a, V b) noexcept
     {
         return map([&](int i) { return a.v[i] / b.v[i]; });
     }
-    static V fma(V a, V b, V c) noexcept
+    BROVA_LANE V fma(V a, V b, V c) noexcept
     {
         return map([&](int i) { return std::fma(a.v[i], b.v[i], c.v[i]); });
     }
-    static V fms(V a, V b, V c) noexcept
+    BROVA_LANE V fms(V a, V b, V c) noexcept
     {
         return map([&](int i) { return std::fma(a.v[i], b.v[i], -c.v[i]); });
     }
-    static V fnma(V a, V b, V c) noexcept
+    BROVA_LANE V fnma(V a, V b, V c) noexcept
     {
         return map([&](int i) { return std::fma(-a.v[i], b.v[i], c.v[i]); });
     }
-    static V neg(V a) noexcept
+    BROVA_LANE V neg(V a) noexcept
     {
         return map([&](int i) { return fromBits(bits(a.v[i]) ^ kSign); });
     }
-    static V abs(V a) noexcept
+    BROVA_LANE V abs(V a) noexcept
     {
         return map([&](int i) { return fromBits(bits(a.v[i]) & ~kSign); });
     }
-    static V maxOf(V a, V b) noexcept
+    BROVA_LANE V maxOf(V a, V b) noexcept
     {
         return map([&](int i) { return a.v[i] > b.v[i] ? a.v[i] : b.v[i]; });
     }
-    static V less(V a, V b) noexcept
+    BROVA_LANE V less(V a, V b) noexcept
     {
         return map([&](int i) { return fromBits(a.v[i] < b.v[i] ? ~0ull : 0ull); });
     }
-    static V select(V mask, V a, V b) noexcept
+    BROVA_LANE V select(V mask, V a, V b) noexcept
     {
         return map([&](int i) { return bits(mask.v[i]) != 0 ? a.v[i] : b.v[i]; });
     }
-    static V keep(V mask, V a) noexcept
+    BROVA_LANE V keep(V mask, V a) noexcept
     {
         return map([&](int i) { return fromBits(bits(mask.v[i]) & bits(a.v[i])); });
     }
-    static V withSignOf(V magnitude, V source) noexcept
+    BROVA_LANE V withSignOf(V magnitude, V source) noexcept
     {
         return map(
             [&](int i)
             { return fromBits((bits(magnitude.v[i]) & ~kSign) | (bits(source.v[i]) & kSign)); });
     }
-    static V flipSign(V a, V signMask) noexcept
+    BROVA_LANE V flipSign(V a, V signMask) noexcept
     {
         return map([&](int i) { return fromBits(bits(a.v[i]) ^ bits(signMask.v[i])); });
     }
-    static V signOfParity(V magicked) noexcept
+    BROVA_LANE V signOfParity(V magicked) noexcept
     {
         return map([&](int i) { return fromBits(bits(magicked.v[i]) << 63); });
     }
-    static V pow2(V magicked) noexcept
+    BROVA_LANE V pow2(V magicked) noexcept
     {
         constexpr std::uint64_t magicBits = 0x4338000000000000ull; // 1.5 * 2^52
         constexpr std::uint64_t bias = 1023;
@@ -141,7 +149,7 @@ template <int N> struct Lanes
     // GCC 12's SLP vectorizer drops a double-to-float-to-double round trip it packs into
     // vectors (seen at -O3 in the output stage); passing the float through memory it cannot see
     // into keeps the rounding.
-    static V throughFloat(V a) noexcept
+    BROVA_LANE V throughFloat(V a) noexcept
     {
         return map(
             [&](int i)
@@ -155,32 +163,32 @@ template <int N> struct Lanes
     }
 
     using Half = Vec<2>;
-    static V combine(Half lo, Half hi) noexcept
+    BROVA_LANE V combine(Half lo, Half hi) noexcept
     {
         static_assert(N == 4, "two frames of two channels");
         return V{{lo.v[0], lo.v[1], hi.v[0], hi.v[1]}};
     }
-    static Half lowHalf(V a) noexcept
+    BROVA_LANE Half lowHalf(V a) noexcept
     {
         return Half{{a.v[0], a.v[1]}};
     }
-    static Half highHalf(V a) noexcept
+    BROVA_LANE Half highHalf(V a) noexcept
     {
         return Half{{a.v[2], a.v[3]}};
     }
 
-    static V loadFrame(const float* left, const float* right, int i) noexcept
+    BROVA_LANE V loadFrame(const float* left, const float* right, int i) noexcept
     {
         static_assert(N == 2, "a frame is two channels");
         return V{{static_cast<double>(left[i]), static_cast<double>(right[i])}};
     }
-    static void storeFrame(float* left, float* right, int i, V a) noexcept
+    BROVA_LANE void storeFrame(float* left, float* right, int i, V a) noexcept
     {
         static_assert(N == 2, "a frame is two channels");
         left[i] = static_cast<float>(a.v[0]);
         right[i] = static_cast<float>(a.v[1]);
     }
-    static void storeFrames(float* left, float* right, int i, V a, bool second) noexcept
+    BROVA_LANE void storeFrames(float* left, float* right, int i, V a, bool second) noexcept
     {
         static_assert(N == 4, "two frames of two channels");
         left[i] = static_cast<float>(a.v[0]);

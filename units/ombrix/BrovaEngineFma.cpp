@@ -51,6 +51,7 @@ template <>
 struct Lanes<4>
 {
     using V = __m256d;
+    static constexpr bool kPairedSums = true;
 
     static V splat(double x) noexcept { return _mm256_set1_pd(x); }
     // Decimator windows start at any frame, so loads are unaligned.

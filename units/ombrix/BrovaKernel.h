@@ -17,9 +17,10 @@
 //   maxOf(a, b) = a > b ? a : b; less(a, b) -> mask; select(mask, a, b); keep(mask, a) = mask ? a :
 //   +0; withSignOf(magnitude, source); flipSign(a, signMask); signOfParity(x + 1.5 * 2^52) -> sign
 //   bit set for an odd integer x; pow2(n + 1.5 * 2^52) -> 2^n for an integer n in the normal range.
-// S<2> also loads a frame from two float channels and stores one (loadFrame, storeFrame); S<4>
-// combines two S<2> values into one (combine, lowHalf, highHalf), rounds each lane to float and
-// back (throughFloat) and stores two frames to the float channels.
+// S<4> says whether two sums side by side pay (kPairedSums: in registers yes, through library
+// calls no). S<2> also loads a frame from two float channels and stores one (loadFrame,
+// storeFrame); S<4> combines two S<2> values into one (combine, lowHalf, highHalf), rounds each
+// lane to float and back (throughFloat) and stores two frames to the float channels.
 //
 // A block runs in passes of up to kChunk frames: the line stage with the nonlinearity, the band
 // records, then the decimator. Separate passes keep each loop's dependency chains short enough
@@ -366,22 +367,23 @@ static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
         Q::storeFrames(outL, outR, i, out, second);
     };
 
-    // Each sum is one chain of dependent multiply-adds; two of them side by side keep the
-    // processor busy whatever else the pass carries.
+    // Each sum is one chain of dependent multiply-adds; where the lanes are registers, two of
+    // them side by side keep the processor busy whatever else the pass carries.
     int i = 0;
-    for (; i + 3 < len; i += 4)
-    {
-        auto near0 = Q::mul(centreTap, Q::load(b.s1 + 2 * (lag + i)));
-        auto near1 = Q::mul(centreTap, Q::load(b.s1 + 2 * (lag + i + 2)));
-        for (int m = 0; m < kTapPairs; ++m)
+    if constexpr (Q::kPairedSums)
+        for (; i + 3 < len; i += 4)
         {
-            const auto tap = Q::splat(b.taps[m]);
-            near0 = Q::fma(tap, tapPair(i, m), near0);
-            near1 = Q::fma(tap, tapPair(i + 2, m), near1);
+            auto near0 = Q::mul(centreTap, Q::load(b.s1 + 2 * (lag + i)));
+            auto near1 = Q::mul(centreTap, Q::load(b.s1 + 2 * (lag + i + 2)));
+            for (int m = 0; m < kTapPairs; ++m)
+            {
+                const auto tap = Q::splat(b.taps[m]);
+                near0 = Q::fma(tap, tapPair(i, m), near0);
+                near1 = Q::fma(tap, tapPair(i + 2, m), near1);
+            }
+            finish(i, near0, true);
+            finish(i + 2, near1, true);
         }
-        finish(i, near0, true);
-        finish(i + 2, near1, true);
-    }
     for (; i < len; i += 2)
     {
         auto acc = Q::mul(centreTap, Q::load(b.s1 + 2 * (lag + i)));
