@@ -28,6 +28,8 @@
 
 #include "units/ombrix/BrovaEngine.h"
 
+#include <cstring>
+
 // The whole pass must become one loop body: a call inside it would spill every register.
 #if defined(__GNUC__) || defined(__clang__)
 #define BROVA_KERNEL_INLINE static inline __attribute__((always_inline))
@@ -393,12 +395,12 @@ static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
     }
 }
 
+// The newest pairs move to the front for the next pass. For a short pass source and destination
+// overlap, which a plain loop would copy one value at a time.
 template <template <int> class S> static void shiftHistories(Block& b, int len) noexcept
 {
-    for (int j = 0; j < 2 * kS2History; ++j)
-        b.s2[j] = b.s2[j + 2 * len];
-    for (int j = 0; j < 2 * kS1History; ++j)
-        b.s1[j] = b.s1[j + 2 * len];
+    std::memmove(b.s2, b.s2 + 2 * len, sizeof(double) * 2 * kS2History);
+    std::memmove(b.s1, b.s1 + 2 * len, sizeof(double) * 2 * kS1History);
 }
 
 // Per channel: does any memory hold a value that is not a number or beyond kMaxMemory? The
