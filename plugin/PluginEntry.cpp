@@ -1,23 +1,11 @@
 #include "client/hw/processor/HwProcessor.h"
 #include "units/ombrix/OmbrixUnit.h"
 
-#include <exception>
-
-// Called by the format wrappers once per plug-in instance. Nothing may be thrown into a host: a
-// unit that cannot be built is reported and no instance is made.
+// Called by the format wrappers once per plug-in instance. The wrappers use what this returns
+// without a check, so it never returns null: this unit always has a port factory, and the one
+// failure left, running out of memory, propagates as it does from any allocation the wrappers
+// make.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    try
-    {
-        return new qelmora::hw::Processor(ombrix::makeUnit());
-    }
-    catch (const std::exception& e)
-    {
-        juce::Logger::writeToLog(juce::String("QM-L2 Channel EQ could not start: ") + e.what());
-    }
-    catch (...)
-    {
-        juce::Logger::writeToLog("QM-L2 Channel EQ could not start.");
-    }
-    return nullptr;
+    return new qelmora::hw::Processor(ombrix::makeUnit());
 }

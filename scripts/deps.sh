@@ -11,6 +11,7 @@ packages=(
     libsodium-dev
     libgtest-dev libgmock-dev libbenchmark-dev locales
     clang libclang-rt-14-dev
+    xvfb x11-utils xdotool imagemagick python3
 )
 
 missing=()

@@ -69,10 +69,20 @@ bool isKnownRefusal(const juce::String& message)
     return rest.startsWith("is a preset for ") && rest.endsWith(", so it was not loaded.");
 }
 
+// The format number 1 as a person may write it by hand: a plus sign or leading zeros are harmless.
+bool isFormatOne(const juce::String& text)
+{
+    auto digits = text.trim();
+    if (digits.startsWithChar('+'))
+        digits = digits.substring(1);
+    return digits.isNotEmpty() && digits.containsOnly("0123456789")
+           && digits.trimCharactersAtStart("0") == "1";
+}
+
 bool acceptedRootIsSound(const juce::XmlElement& root)
 {
     if (root.getTagName() != "Ombrix" || root.getStringAttribute("product") != "Ombrix"
-        || root.getStringAttribute("presetFormat").trim() != "1")
+        || !isFormatOne(root.getStringAttribute("presetFormat")))
         return false;
     int withId = 0;
     // By exact tag, as the reader takes them; the framework's lookup asserts on other cases.

@@ -190,16 +190,36 @@ TEST_F(MidiLearnTest, QueueHoldsFiveHundredTwelveValues)
     }
 }
 
-TEST_F(MidiLearnTest, ChannelSixteenControllerOneTwentySevenMaps)
+// 119 is the highest controller that can be learned (120 to 127 are channel-mode messages); a
+// restored mapping on 127 still maps (RestoredMapping).
+TEST_F(MidiLearnTest, ChannelSixteenControllerOneNineteenMaps)
 {
-    learnController("hfBell", 16, 127);
-    send({{16, 127, 127}});
+    learnController("hfBell", 16, 119);
+    send({{16, 119, 127}});
     learn.timerCallback();
     EXPECT_EQ(param("hfBell").getValue(), 1.0f);
 
-    send({{15, 127, 0}, {16, 126, 0}}); // neighbours are not mapped
+    send({{15, 119, 0}, {16, 118, 0}}); // neighbours are not mapped
     learn.timerCallback();
     EXPECT_EQ(param("hfBell").getValue(), 1.0f);
+}
+
+// A host's transport stop sends all-notes-off and its kin (120 to 127) on every channel: they are
+// never what the user meant to learn.
+TEST_F(MidiLearnTest, ChannelModeMessagesAreNotLearned)
+{
+    learn.armFor("hfGain");
+    std::initializer_list<std::array<int, 3>> stop = {{1, 120, 0}, {1, 121, 0}, {1, 123, 0},
+                                                      {2, 127, 0}, {16, 124, 0}};
+    send(stop);
+    learn.timerCallback();
+    EXPECT_EQ(learn.getState(), State::listening);
+
+    send({{3, 7, 10}});
+    learn.timerCallback();
+    EXPECT_EQ(learn.getState(), State::learned);
+    EXPECT_EQ(learn.getLearnedCc(), 7);
+    EXPECT_EQ(learn.getLearnedChannel(), 3);
 }
 
 TEST_F(MidiLearnTest, OtherMessagesAreIgnored)

@@ -163,23 +163,91 @@ TEST(StateThreads, HostThreadsAndTheUserWorkAtOnce)
 struct GestureCount : juce::AudioProcessorListener
 {
     std::atomic<int> begun{0};
+    std::atomic<int> ended{0};
     void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override { ++begun; }
+    std::atomic<int> offMessageThread{0};
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override
+    {
+        ++begun;
+        if (!juce::MessageManager::existsAndIsCurrentThread())
+            ++offMessageThread;
+    }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int) override { ++ended; }
 };
 
-TEST(StateThreads, AProgramChangeOnAHostThreadMakesNoUndoStepAndNoGesture)
+// A host thread's program change is no undo step of the user's, but its values come in gestures
+// on the message thread, as the user's own would, so that the host records them as changes.
+TEST(StateThreads, AProgramChangeOnAHostThreadMakesGesturesAndNoUndoStep)
 {
     auto p = statetest::makeProcessor(threePresets());
     GestureCount gestures;
     p->addListener(&gestures);
     std::thread host([&] { p->setCurrentProgram(2); });
     host.join();
+    EXPECT_EQ(p->getCurrentProgram(), 2);
+    pumpMessages(20);
     p->removeListener(&gestures);
-    EXPECT_EQ(gestures.begun.load(), 0);
+    EXPECT_GT(gestures.begun.load(), 0);
+    EXPECT_EQ(gestures.offMessageThread.load(), 0);
+    EXPECT_EQ(gestures.ended.load(), gestures.begun.load());
     EXPECT_EQ(p->getCurrentProgram(), 2);
     EXPECT_EQ(param(*p, "hfGain").getValue(), param(*p, "hfGain").convertTo0to1(-6.0f));
     EXPECT_FALSE(p->undoHistory.canUndo());
+    EXPECT_EQ(p->undoHistory.suspendCount.load(), 0);
 }
 
+// Undo and redo asked for on several threads at once run one after another on the message
+// thread; afterwards the history still records the user's gestures.
+TEST(StateThreads, UndoCalledFromManyThreadsRunsOnTheMessageThreadAndKeepsRecording)
+{
+    auto p = statetest::makeProcessor();
+    for (int i = 0; i < 20; ++i)
+        turn(*p, "hfGain", 0.05f * static_cast<float>(i));
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&]
+            {
+                for (int i = 0; i < 10; ++i)
+                {
+                    p->undoHistory.undo();
+                    p->undoHistory.redo();
+                }
+            });
+    for (auto& t : threads)
+        t.join();
+    pumpMessages(100);
+
+    // Nothing is left half-applied: a gesture is recorded again.
+    const auto before = param(*p, "lfGain").getValue();
+    turn(*p, "lfGain", 0.9f);
+    ASSERT_TRUE(p->undoHistory.canUndo());
+    p->undoHistory.undo();
+    EXPECT_EQ(param(*p, "lfGain").getValue(), before);
+}
+
+} // namespace
+
+namespace
+{
+// A host that changes the program and then restores a state on its own thread gets the state:
+// the program's values, still on their way to the message thread, do not land over it.
+TEST(StateThreads, ARestoreAfterAHostThreadProgramChangeWins)
+{
+    auto p = statetest::makeProcessor(threePresets());
+    turn(*p, "hfGain", 0.9f);
+    const auto saved = statetest::saveState(*p);
+    std::thread host(
+        [&]
+        {
+            p->setCurrentProgram(2);
+            p->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+        });
+    host.join();
+    pumpMessages(20);
+    EXPECT_EQ(param(*p, "hfGain").getValue(), 0.9f);
+    EXPECT_EQ(statetest::chunkText(statetest::saveState(*p)), statetest::chunkText(saved));
+}
 } // namespace

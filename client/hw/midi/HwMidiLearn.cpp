@@ -1,4 +1,6 @@
 #include "client/hw/midi/HwMidiLearn.h"
+#include "client/hw/state/HwStateNames.h"
+#include "client/hw/state/HwXmlText.h"
 #include "client/hw/support/HwMessageThread.h"
 
 #include <algorithm>
@@ -10,16 +12,17 @@ namespace qelmora::hw
 {
 namespace
 {
-const juce::Identifier mappingsTag{"MIDI_MAPPINGS"};
-const juce::Identifier mapTag{"MAP"};
-const juce::Identifier ccKey{"cc"};
-const juce::Identifier channelKey{"ch"};
-const juce::Identifier paramKey{"param"};
+const juce::Identifier& mappingsTag = persisted::mappingsTag;
+const juce::Identifier& mapTag = persisted::mappingTag;
+const juce::Identifier& ccKey = persisted::controller;
+const juce::Identifier& channelKey = persisted::channel;
+const juce::Identifier& paramKey = persisted::param;
 
 constexpr juce::uint8 statusMask = 0xf0;
 constexpr juce::uint8 controllerStatus = 0xb0;
 constexpr juce::uint8 channelMask = 0x0f;
 constexpr int dataByteLimit = 128;
+constexpr int firstChannelModeController = 120; // all sound off, reset, local, notes off, modes
 constexpr float maxControllerValue = 127.0f;
 
 // A parameter moves smoothly when it has at least this many distinct positions.
@@ -56,12 +59,8 @@ int wholeNumber(const juce::var& v, int fallback)
     if (!v.isString())
         return fallback;
 
-    const auto text = v.toString().trim();
-    const auto digits = text.startsWithChar('-') ? text.substring(1) : text;
-    constexpr int maxDigits = 6;
-    if (digits.isEmpty() || digits.length() > maxDigits || !digits.containsOnly("0123456789"))
-        return fallback;
-    return text.getIntValue();
+    const auto n = xmltext::wholeInteger(v.toString());
+    return n && *n >= -1 && *n <= std::numeric_limits<int>::max() ? static_cast<int>(*n) : fallback;
 }
 } // namespace
 
@@ -94,6 +93,9 @@ void MidiLearn::processMidi(const juce::MidiBuffer& buffer) noexcept
 
         if (audioState.load(std::memory_order_acquire) == State::listening)
         {
+            // Hosts send channel-mode messages on their own (a transport stop sends all of them).
+            if (cc >= firstChannelModeController)
+                continue;
             if (!captured.load(std::memory_order_acquire))
             {
                 capturedCc.store(cc, std::memory_order_relaxed);

@@ -1,5 +1,7 @@
 #include "client/hw/processor/HwProcessor.h"
 
+#include "client/hw/editor/HwEditor.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -61,6 +63,7 @@ Processor::Processor(UnitSpec spec)
     // Started last, so a host that builds instances off the message thread never has a watch
     // tick see a half-built processor.
     latencyWatch.startTimerHz(latencyWatchHz);
+    announceParametersToLv2Host();
 }
 
 Processor::~Processor()
@@ -80,12 +83,33 @@ juce::StringArray Processor::getAlternateDisplayNames() const
 
 juce::AudioProcessorParameter* Processor::getBypassParameter() const
 {
+    // The LV2 wrapper sets a bypass parameter from its "enabled" port on every block, on the
+    // audio thread, and so tells every processor listener every block. Without one it calls
+    // processBlockBypassed, which runs the same latency-matched dry path; "bypass" stays an
+    // ordinary parameter there.
+    if (wrapperType == wrapperType_LV2)
+        return nullptr;
     return bypassParam;
+}
+
+void Processor::announceParametersToLv2Host()
+{
+    if (wrapperType != wrapperType_LV2)
+        return;
+    // Always posted: the wrapper starts listening only after the processor is built.
+    juce::MessageManager::callAsync(
+        [weak = std::weak_ptr<bool>(alive), this]
+        {
+            if (weak.lock() == nullptr)
+                return;
+            for (auto* p : getParameters())
+                p->sendValueChangedMessageToListeners(p->getValue());
+        });
 }
 
 juce::AudioProcessorEditor* Processor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new Editor(*this);
 }
 
 bool Processor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -212,7 +236,9 @@ void Processor::runBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
     frame.inPeak = in.peak;
     frame.inMeanSquare = in.meanSquare;
 
-    if (taps.streamsOn.load(std::memory_order_relaxed))
+    // Read once: the input and output streams must cover the same blocks.
+    const bool streams = taps.streamsOn.load(std::memory_order_relaxed);
+    if (streams)
         taps.inMid.pushMid(left, right, n);
 
     if (frame.bypassed)
@@ -230,7 +256,7 @@ void Processor::runBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
         frame.thresholdDb = port->thresholdDb();
     }
 
-    taps.tapOutput(left, right, n, frame);
+    taps.tapOutput(left, right, n, frame, streams);
 }
 
 void Processor::processPort(float* left, float* right, int n) noexcept

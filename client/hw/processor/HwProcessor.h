@@ -5,6 +5,7 @@
 #include "client/hw/midi/HwMidiLearn.h"
 #include "client/hw/unit/HwParams.h"
 #include "client/hw/processor/HwTaps.h"
+#include "client/hw/state/HwStateNames.h"
 #include "client/hw/state/HwUndoHistory.h"
 #include "client/hw/unit/HwUnitSpec.h"
 
@@ -67,7 +68,7 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     // Host threads may call the program and state overrides above, so everything here that is
-    // not a parameter sits behind compareLock; parameters are never set while it is held. The
+    // not a parameter sits behind stateLock; parameters are never set while it is held. The
     // parameter tree itself is only touched on the message thread: the chunk is written from the
     // parameters and a guarded copy of the MIDI mappings, and a restore off the message thread
     // hands the mappings to it.
@@ -91,7 +92,12 @@ public:
     bool loadUserPresetState(const juce::XmlElement& xml, const juce::String& name);
 
     juce::var getViewProperty(const juce::Identifier& key, const juce::var& fallback) const;
-    void setViewProperty(const juce::Identifier& key, const juce::var& value);
+    // Stores a view property; it is saved with the host state and comes back from it exactly,
+    // as text. Returns false and stores nothing when it could not come back: a key that is not a
+    // plain ASCII name (xmltext::isPlainName), a value that is not a number, a bool or a text, a
+    // text longer than maxViewTextLength, or more than maxViewProperties properties or
+    // maxViewTotalLength characters in all. True when stored, or already there.
+    bool setViewProperty(const juce::Identifier& key, const juce::var& value);
 
     Slot getCompareSlot() const;
     void selectCompareSlot(Slot slot);
@@ -104,6 +110,10 @@ public:
     // Longest user preset name and view property text that a host state may bring in.
     static constexpr int maxNameLength = 1024;
     static constexpr int maxViewTextLength = 65536;
+    static constexpr int maxViewProperties = 1024;
+    // All view texts together; with XML's escapes this keeps a chunk far below the size a
+    // restore accepts.
+    static constexpr int maxViewTotalLength = 1 << 20;
 
     //==============================================================================================
     // Lookups
@@ -112,10 +122,17 @@ public:
     int bypassIndex() const;
     const std::vector<juce::RangedAudioParameter*>& unitParameters() const { return hostParams; }
 
+private:
+    // Guards everything here that is not a parameter and that host threads may reach: program and
+    // user preset, compare slots, view properties, saved mappings and the undo stacks. Declared
+    // before the undo history, which shares it, so that it outlives the history.
+    juce::CriticalSection stateLock;
+
+public:
     const UnitSpec unitSpec;
     juce::AudioProcessorValueTreeState parameterTree;
     Taps taps;
-    UndoHistory undoHistory{*this, undoLimit};
+    UndoHistory undoHistory{*this, undoLimit, stateLock};
     MidiLearn midiLearn{parameterTree};
 
     static constexpr int undoLimit = 128;
@@ -139,6 +156,11 @@ private:
     static constexpr int latencyWatchHz = 10;
     static constexpr int minDryRing = 4096; // the bypass path must cover a latency this long
 
+    // An LV2 host learns a value only from the message the wrapper sends when it changes, and
+    // asks for none: after construction and after each restore every value is marked changed, so
+    // that the wrapper's next run reports them all. Nothing outside LV2.
+    void announceParametersToLv2Host();
+
     void readValues() noexcept;
     void runBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                   bool hostBypass) noexcept;
@@ -160,10 +182,22 @@ private:
     LatencyWatch latencyWatch{*this};
 
     //==============================================================================================
-    // Programs, host state and compare. compareLock guards every member below.
+    // Programs, host state and compare. stateLock guards every member below.
     void initialiseState(); // the constructor's last step
-    void setUnitParameters(const std::vector<float>& targets, float tolerance, bool gestures);
-    std::vector<float> unitTargetsFrom(const juce::XmlElement& root) const;
+    // Each unit parameter that differs from its target by more than 1e-7, inside its own gesture.
+    void setUnitParameters(const std::vector<float>& targets);
+    // A host state chunk as read, before anything changes; restoreState then installs it.
+    struct RestoredState
+    {
+        int program = 0;
+        juce::String userPreset;
+        std::vector<float> targets; // one per chunkOrder entry
+        juce::ValueTree mappings;   // invalid when the chunk has none
+        juce::ValueTree view;
+        juce::ValueTree compare; // invalid when the chunk has none
+    };
+    RestoredState readRestoredState(const juce::XmlElement& xml) const;
+    void restoreState(const RestoredState& restored);
     std::vector<float> presetTargets(const Preset& preset) const;
     void installRestoredMappings(); // message thread
 
@@ -185,14 +219,16 @@ private:
         Processor& owner;
     };
 
-    juce::CriticalSection compareLock;
     std::atomic<int> currentProgram{0};
+    // Counts bulk changes (programs, presets, restores), so that a program change a host thread
+    // handed to the message thread is dropped when another came first.
+    std::atomic<unsigned> stateGeneration{0};
     juce::String userPresetName;
     std::vector<int> programOrder;
     Slot compareSlot = Slot::A;
     Snapshot otherSlot;
     UndoHistory::Stacks otherStacks;
-    juce::ValueTree viewState{"HW_VIEW"};
+    juce::ValueTree viewState{persisted::viewTag};
     juce::ValueTree savedMappings; // what the next chunk holds; invalid when there are none
     std::vector<juce::RangedAudioParameter*> chunkOrder; // the tree's own order of its entries
     std::shared_ptr<bool> alive = std::make_shared<bool>(true); // for work handed to the message thread

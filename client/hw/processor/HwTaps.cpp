@@ -169,14 +169,15 @@ Level measure(const float* left, const float* right, int n) noexcept
     return level;
 }
 
-void Taps::tapOutput(const float* left, const float* right, int n, MeterFrame& frame) noexcept
+void Taps::tapOutput(const float* left, const float* right, int n, MeterFrame& frame,
+                     bool streams) noexcept
 {
     const auto out = measure(left, right, n);
     frame.outPeak = out.peak;
     frame.outMeanSquare = out.meanSquare;
     frame.numSamples = n;
 
-    if (streamsOn.load(std::memory_order_relaxed) && left != nullptr)
+    if (streams && left != nullptr)
     {
         outMid.pushMid(left, right, n);
         outSide.pushSide(left, right, n);

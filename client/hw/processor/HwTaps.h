@@ -165,9 +165,16 @@ public:
     Taps() : frames(static_cast<size_t>(frameCapacity)) {}
 
     // Writer (audio thread), after processing: completes the frame with the output meters,
-    // pushes the output streams while they are wanted, and publishes the frame (dropped when
-    // the FIFO is full). right may be null.
-    void tapOutput(const float* left, const float* right, int n, MeterFrame& frame) noexcept;
+    // pushes the output streams when `streams` is set, and publishes the frame (dropped when the
+    // FIFO is full). right may be null. The caller reads streamsOn once per block and passes the
+    // same answer to its input push, so that the three streams always cover the same blocks.
+    void tapOutput(const float* left, const float* right, int n, MeterFrame& frame,
+                   bool streams) noexcept;
+    // The same, for a caller that pushes no input stream: reads streamsOn itself.
+    void tapOutput(const float* left, const float* right, int n, MeterFrame& frame) noexcept
+    {
+        tapOutput(left, right, n, frame, streamsOn.load(std::memory_order_relaxed));
+    }
 
     // Reader (editor tick): moves up to maxFrames ready frames into dest, oldest first.
     int readFrames(MeterFrame* dest, int maxFrames) noexcept;

@@ -1,4 +1,5 @@
 #include "client/hw/state/HwUndoHistory.h"
+#include "client/hw/support/HwMessageThread.h"
 
 #include <cmath>
 
@@ -15,8 +16,9 @@ bool Snapshot::operator==(const Snapshot& other) const
     return true;
 }
 
-UndoHistory::UndoHistory(juce::AudioProcessor& processor, int limitIn)
-    : parameters(processor.getParameters()), limit(juce::jmax(1, limitIn))
+UndoHistory::UndoHistory(juce::AudioProcessor& processor, int limitIn,
+                         const juce::CriticalSection& stateLock)
+    : parameters(processor.getParameters()), lock(stateLock), limit(juce::jmax(1, limitIn))
 {
     for (auto* p : parameters)
         p->addListener(this);
@@ -41,7 +43,7 @@ Snapshot UndoHistory::capture() const
 
 void UndoHistory::checkpoint()
 {
-    const juce::ScopedLock sl(*lock);
+    const juce::ScopedLock sl(lock);
     dropStaleFutureLocked();
     auto now = capture();
     if (stacks.undo.empty() || stacks.undo.back() != now)
@@ -53,11 +55,32 @@ void UndoHistory::checkpoint()
     stacks.last = std::move(now);
 }
 
+void UndoHistory::checkpointIfUser()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        checkpoint();
+}
+
 void UndoHistory::undo()
+{
+    runOnMessageThread(alive, [this] { undoNow(); });
+}
+
+void UndoHistory::redo()
+{
+    runOnMessageThread(alive, [this] { redoNow(); });
+}
+
+void UndoHistory::apply(const Snapshot& snapshot)
+{
+    runOnMessageThread(alive, [this, snapshot] { applyNow(snapshot); });
+}
+
+void UndoHistory::undoNow()
 {
     Snapshot target;
     {
-        const juce::ScopedLock sl(*lock);
+        const juce::ScopedLock sl(lock);
         dropStaleFutureLocked();
         auto now = capture();
         const int i = firstDifferentLocked(now);
@@ -68,17 +91,17 @@ void UndoHistory::undo()
         stacks.undo.resize(static_cast<size_t>(i));
     }
 
-    apply(target);
+    applyNow(target);
 
-    const juce::ScopedLock sl(*lock);
+    const juce::ScopedLock sl(lock);
     stacks.last = capture();
 }
 
-void UndoHistory::redo()
+void UndoHistory::redoNow()
 {
     Snapshot target;
     {
-        const juce::ScopedLock sl(*lock);
+        const juce::ScopedLock sl(lock);
         dropStaleFutureLocked();
         if (stacks.redo.empty())
             return;
@@ -87,15 +110,15 @@ void UndoHistory::redo()
         stacks.redo.pop_back();
     }
 
-    apply(target);
+    applyNow(target);
 
-    const juce::ScopedLock sl(*lock);
+    const juce::ScopedLock sl(lock);
     stacks.last = capture();
 }
 
 int UndoHistory::firstDifferentFromNow() const
 {
-    const juce::ScopedLock sl(*lock);
+    const juce::ScopedLock sl(lock);
     return firstDifferentLocked(capture());
 }
 
@@ -109,7 +132,7 @@ int UndoHistory::firstDifferentLocked(const Snapshot& now) const
 
 void UndoHistory::dropStaleFuture()
 {
-    const juce::ScopedLock sl(*lock);
+    const juce::ScopedLock sl(lock);
     dropStaleFutureLocked();
 }
 
@@ -121,18 +144,18 @@ void UndoHistory::dropStaleFutureLocked()
 
 bool UndoHistory::canRedo() const
 {
-    const juce::ScopedLock sl(*lock);
+    const juce::ScopedLock sl(lock);
     return !stacks.redo.empty() && capture() == stacks.last;
 }
 
-void UndoHistory::apply(const Snapshot& snapshot)
+void UndoHistory::applyNow(const Snapshot& snapshot)
 {
-    struct Restore
+    struct Applying
     {
-        std::atomic<bool>& flag;
-        bool saved;
-        ~Restore() { flag = saved; }
-    } restore{applying, applying.exchange(true)};
+        std::atomic<int>& count;
+        explicit Applying(std::atomic<int>& c) : count(c) { ++count; }
+        ~Applying() { --count; }
+    } const scope{applying};
 
     const auto count = juce::jmin(static_cast<size_t>(parameters.size()), snapshot.values.size());
     for (size_t i = 0; i < count; ++i)
@@ -156,27 +179,27 @@ void UndoHistory::apply(const Snapshot& snapshot)
 
 void UndoHistory::clear()
 {
-    const juce::ScopedLock sl(*lock);
+    const juce::ScopedLock sl(lock);
     stacks = Stacks();
 }
 
 void UndoHistory::exchangeStacks(Stacks& other)
 {
-    const juce::ScopedLock sl(*lock);
+    const juce::ScopedLock sl(lock);
     std::swap(stacks, other);
 }
 
 UndoHistory::Stacks UndoHistory::copyStacks() const
 {
-    const juce::ScopedLock sl(*lock);
+    const juce::ScopedLock sl(lock);
     return stacks;
 }
 
 void UndoHistory::parameterGestureChanged(int, bool gestureIsStarting)
 {
     // Gestures begun on host threads are not the user's and are not recorded.
-    if (gestureIsStarting && juce::MessageManager::existsAndIsCurrentThread() && !applying
-        && suspendCount.load() == 0)
+    if (gestureIsStarting && juce::MessageManager::existsAndIsCurrentThread()
+        && applying.load() == 0 && suspendCount.load() == 0)
         checkpoint();
 }
 

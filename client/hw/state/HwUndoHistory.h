@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace qelmora::hw
@@ -24,7 +25,7 @@ struct Snapshot
 //
 // Threads: checkpoints come only from the message thread. The stacks may also be cleared or
 // exchanged by a host thread restoring its state, so every touch of them holds the lock (the
-// processor's compare lock once bound). Parameters are never set while that lock is held: a
+// processor's state lock). Parameters are never set while that lock is held: a
 // parameter calls its listeners under its own lock, and our gesture listener takes this one.
 class UndoHistory : private juce::AudioProcessorParameter::Listener
 {
@@ -36,14 +37,15 @@ public:
         Snapshot last;              // state last recorded or reached
     };
 
-    UndoHistory(juce::AudioProcessor& processor, int limit);
+    // Shares the owner's state lock, so that one lock orders all non-parameter state; the lock
+    // must outlive the history.
+    UndoHistory(juce::AudioProcessor& processor, int limit, const juce::CriticalSection& stateLock);
     ~UndoHistory() override;
-
-    // Shares the owner's lock, so that one lock orders all non-parameter state. Construction only.
-    void useLock(const juce::CriticalSection& ownerLock) { lock = &ownerLock; }
 
     Snapshot capture() const;
     void checkpoint();
+    // Undo, redo and apply belong to the message thread. Called from any other thread they are
+    // posted there and return at once (dropped if the history is gone by then).
     void undo();
     void redo();
     int firstDifferentFromNow() const;
@@ -72,6 +74,24 @@ public:
         JUCE_DECLARE_NON_COPYABLE(ScopedSuspend)
     };
 
+    // A bulk change as one undo step: a checkpoint first, then no checkpoints from the change's
+    // own gestures until the scope ends. On a host thread no checkpoint is taken (the change is
+    // not the user's), but the gestures are still kept out of the history.
+    class ScopedStep
+    {
+    public:
+        explicit ScopedStep(UndoHistory& h) : history(h)
+        {
+            history.checkpointIfUser();
+            ++history.suspendCount;
+        }
+        ~ScopedStep() { --history.suspendCount; }
+
+    private:
+        UndoHistory& history;
+        JUCE_DECLARE_NON_COPYABLE(ScopedStep)
+    };
+
     std::function<juce::String()> getTag;
     std::function<void(const juce::String&)> setTag;
 
@@ -83,13 +103,19 @@ private:
 
     void dropStaleFutureLocked();
     int firstDifferentLocked(const Snapshot& now) const;
+    void checkpointIfUser();
+    void undoNow();
+    void redoNow();
+    void applyNow(const Snapshot& snapshot);
 
     juce::Array<juce::AudioProcessorParameter*> parameters;
-    std::atomic<bool> applying{false};
-    juce::CriticalSection ownLock;
-    const juce::CriticalSection* lock = &ownLock;
+    // How many applies are running. A count, not a flag: a flag saved and restored by two
+    // overlapping applies can be left set, and then no gesture would ever be recorded again.
+    std::atomic<int> applying{0};
+    const juce::CriticalSection& lock;
     Stacks stacks;
     const int limit;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true); // for calls posted to the message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(UndoHistory)
 };
