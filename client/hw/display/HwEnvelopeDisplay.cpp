@@ -87,7 +87,7 @@ void EnvelopeDisplay::paintGlass(juce::Graphics& g, juce::Rectangle<float> glass
     if (hasThreshold)
     {
         g.setColour(t.traceA);
-        g.drawLine(x, yFor(thresholdDb, b, h), x + pw, yFor(thresholdDb, b, h), 1.0f);
+        g.drawHorizontalLine(juce::roundToInt(yFor(thresholdDb, b, h)), x, x + pw);
     }
 }
 
