@@ -105,9 +105,15 @@ void NeedleDisplay::paintGlass(juce::Graphics& g, juce::Rectangle<float> glassAr
             g.setColour(colour);
             g.drawLine({along(a, 0.86f * r), along(a, 0.94f * r)}, v == 0.0f ? 1.6f : 1.0f);
             if (v == -20.0f || v == -10.0f || v == -5.0f || v == -3.0f || v == 0.0f || v == 3.0f)
-                draw::text(g, (v > 0.0f ? "+" : "") + juce::String(static_cast<int>(v)),
-                           juce::Rectangle<float>(26.0f, 10.0f).withCentre(along(a, 1.03f * r)),
-                           juce::Justification::centred, colour, labelFont);
+            {
+                // A wide glass puts the end labels past its sides: they move in.
+                const auto box = shapes::keepInside(
+                    juce::Rectangle<float>(26.0f, 10.0f).withCentre(along(a, 1.03f * r)),
+                    glassArea);
+                if (!box.isEmpty())
+                    draw::text(g, (v > 0.0f ? "+" : "") + juce::String(static_cast<int>(v)), box,
+                               juce::Justification::centred, colour, labelFont);
+            }
         }
         const float zero = angleOf(vuPosition(0.0f));
         juce::Path arc;

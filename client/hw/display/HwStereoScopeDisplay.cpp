@@ -69,7 +69,9 @@ StereoScopeDisplay::Scope StereoScopeDisplay::scopeIn(juce::Rectangle<float> g)
 juce::Point<float> StereoScopeDisplay::dotFor(const Scope& s, int i) const
 {
     const float k = 0.92f * s.radius / std::max(scopeScale, 0.0001f);
-    return {s.cx + sideBuf[static_cast<size_t>(i)] * k, s.cy - midBuf[static_cast<size_t>(i)] * k};
+    // Side is (left - right) / 2: drawn leftwards, so that left-only material lies on the
+    // diagonal under the "L" label and right-only under "R".
+    return {s.cx - sideBuf[static_cast<size_t>(i)] * k, s.cy - midBuf[static_cast<size_t>(i)] * k};
 }
 
 void StereoScopeDisplay::paintGlass(juce::Graphics& g, juce::Rectangle<float> glassArea)
