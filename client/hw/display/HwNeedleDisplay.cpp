@@ -11,6 +11,12 @@ namespace qelmora::hw
 namespace
 {
 const char* const modeNames[] = {"IN", "GR", "OUT"};
+// Made once: a key built from a literal on every tick would allocate.
+const juce::String& modeKey()
+{
+    static const juce::String key("paneMeter");
+    return key;
+}
 constexpr float fullScale = 1.3125f; // +3 dB reads 1.0
 } // namespace
 
@@ -32,7 +38,7 @@ int NeedleDisplay::mode() const
 {
     if (!getView)
         return defaultMode;
-    return std::clamp(static_cast<int>(getView("paneMeter", defaultMode)), 0, 2);
+    return std::clamp(static_cast<int>(getView(modeKey(), defaultMode)), 0, 2);
 }
 
 juce::Rectangle<float> NeedleDisplay::chipArea(int index) const
@@ -171,7 +177,7 @@ void NeedleDisplay::mouseDown(const juce::MouseEvent& e)
     for (int i = 0; i < 3; ++i)
         if (chipArea(i).expanded(3.0f).contains(e.position) && setView)
         {
-            setView("paneMeter", i);
+            setView(modeKey(), i);
             repaint();
             return;
         }
