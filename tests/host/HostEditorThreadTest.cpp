@@ -42,9 +42,13 @@ class EditorThread : public testing::TestWithParam<Format>
 
 TEST_P(EditorThread, EditorComesAndGoesWhileAudioRunsAndEveryValueIsAutomated)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the Windows build runs under Wine, whose windows are not what this tests";
+#else
     // An LV2 host puts the plug-in's window on the desktop as it makes the editor.
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs an X display (scripts/test.sh starts one)";
+#endif
 
     juce::String error;
     auto instance = qmhost::load(GetParam(), kRate, kBlock, error);

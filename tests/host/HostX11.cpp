@@ -2,6 +2,7 @@
 
 #include "tests/host/HostX11.h"
 
+#if defined(__linux__)
 #include <X11/Xlib.h>
 
 #include <cstdlib>
@@ -49,3 +50,10 @@ void releaseWindowManagerAtoms()
     keeper = nullptr;
 }
 } // namespace qmhost
+#else
+namespace qmhost
+{
+void makeWindowManagerAtoms() {}
+void releaseWindowManagerAtoms() {}
+} // namespace qmhost
+#endif

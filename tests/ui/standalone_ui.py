@@ -256,6 +256,131 @@ def drag_eq_node(app, source):
     for k in LMF_KNOBS:
         assert abs(moved[k] - 150) < 15, f"{k} at {moved[k]:.0f} degrees, not at the end of its travel"
     assert abs(moved[UNMOVED_KNOB] - angles[UNMOVED_KNOB]) < 5, "another knob moved"
+def screen_centre():
+    info = run("xwininfo", "-root")
+    w = int(next(l for l in info.splitlines() if "Width:" in l).split(":")[1])
+    h = int(next(l for l in info.splitlines() if "Height:" in l).split(":")[1])
+    return w // 2, h // 2
+
+
+def find_menu_key(app, shot):
+    """The MENU key: the first key of the menu bar's left group, found by its black outline
+    34 pixels wide around the key colour, on a row through the keys."""
+    ox, oy = app.editor_origin()
+    y = oy + 20
+    dark = lambda p: max(p) < 12
+    keyish = lambda p: 0x18 <= p[0] <= 0x30 and abs(p[0] - p[2]) < 12
+    for x in range(ox + 150, ox + 750):
+        if dark(shot.at(x, y)) and dark(shot.at(x + 33, y)) and keyish(shot.at(x + 3, y)):
+            return x - ox + 17, 26
+    raise AssertionError("no MENU key found in the menu bar")
+
+
+# Controls in base coordinates: the INPUT knob of the display unit's strip, its value box under
+# it, and the settings key at the right end of the menu bar.
+INPUT_KNOB = (686, 640)
+INPUT_BOX = (646, 610, 80, 70)
+SETTINGS_KEY = (1127, 26)
+
+
+def crop(app, shot_path, box, label):
+    ox, oy = app.editor_origin()
+    x, y, w, h = box
+    out = app.artefacts / f"{app.name}-{label}.png"
+    run("convert", str(shot_path), "-crop", f"{w}x{h}+{ox + x}+{oy + y}", "+repage", str(out))
+    return out
+
+
+def differing_pixels(a, b):
+    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "8%", str(a), str(b), "null:"],
+                            capture_output=True, text=True)
+    return int(float(result.stderr.split()[0]))
+
+
+def check_presets(app):
+    """MENU, "Save preset…" into the temporary home; a knob turned; the preset chosen again from
+    the "User" sub-menu brings the knob back."""
+    menu_key = find_menu_key(app, Image(app.screenshot("start")))
+    print(f"MENU key at {menu_key}")
+
+    app.click(*menu_key)
+    app.screenshot("menu-open")
+    app.keys("Down", "Down", "Down", "Down")  # Init, User, Reset to default, Save preset…
+    app.screenshot("menu-save-item")
+    app.keys("Return")
+    time.sleep(1.0)
+    app.screenshot("save-dialog")
+    # The chooser is centred on the screen; its file name field is near its bottom.
+    cx, cy = screen_centre()
+    run("xdotool", "mousemove", str(cx + 50), str(cy + 189), "click", "1")
+    time.sleep(0.3)
+    app.keys("ctrl+a")
+    app.type("E2E Bright")
+    time.sleep(0.3)
+    app.screenshot("save-dialog-named")
+    app.keys("Return")
+    time.sleep(1.0)
+
+    folder = app.home / "Documents" / "Qelmora" / "QM-L2" / "Presets"
+    saved = sorted(p.name for p in folder.glob("*"))
+    print(f"preset folder: {saved}")
+    assert "E2E Bright.ombrixpreset" in saved, saved
+
+    run("xdotool", "mousemove", "5", "5")
+    time.sleep(0.5)
+    before = crop(app, app.screenshot("saved"), INPUT_BOX, "knob-saved")
+
+    ox, oy = app.editor_origin()
+    run("xdotool", "mousemove", str(ox + INPUT_KNOB[0]), str(oy + INPUT_KNOB[1]), "mousedown", "1")
+    for _ in range(6):
+        time.sleep(0.05)
+        run("xdotool", "mousemove_relative", "--", "0", "-10")
+    run("xdotool", "mouseup", "1")
+    run("xdotool", "mousemove", "5", "5")
+    time.sleep(0.5)
+    turned = crop(app, app.screenshot("turned"), INPUT_BOX, "knob-turned")
+    changed = differing_pixels(before, turned)
+    print(f"knob turned: {changed} pixels differ")
+    assert changed > 50, "the knob did not move"
+
+    app.click(*menu_key)
+    app.keys("Down", "Down", "Right")  # Init, User, into it: its first item, the saved preset
+    time.sleep(0.3)
+    app.screenshot("user-menu")
+    app.keys("Return")
+    time.sleep(1.0)
+    run("xdotool", "mousemove", "5", "5")
+    time.sleep(0.5)
+    back = crop(app, app.screenshot("loaded"), INPUT_BOX, "knob-loaded")
+    left = differing_pixels(before, back)
+    print(f"after loading: {left} pixels differ from the saved knob")
+    assert left < 10, "loading the preset did not bring the knob back"
+
+
+def check_notices(app):
+    """The settings menu's "Third-party notices…" opens the overlay over the editor."""
+    before = Image(app.screenshot("before-notices"))
+    app.click(*SETTINGS_KEY)
+    app.screenshot("settings-menu")
+    app.keys("Down", "Down", "Down", "Down")  # Window size, displays, MIDI Learn, notices
+    app.screenshot("settings-notices-item")
+    app.keys("Return")
+    time.sleep(1.0)
+    after = Image(app.screenshot("notices"))
+    ox, oy = app.editor_origin()
+    # The card (240, 100, 720, 560) covers the display area; around it the editor is dimmed.
+    card_before, _ = before.stats(ox + 300, oy + 200, 200, 100)
+    card_after, card_spread = after.stats(ox + 300, oy + 200, 200, 100)
+    dim_before, _ = before.stats(ox + 1000, oy + 300, 150, 200)
+    dim_after, _ = after.stats(ox + 1000, oy + 300, 150, 200)
+    print(f"card area {card_before:.3f} -> {card_after:.3f}; outside {dim_before:.3f} -> {dim_after:.3f}")
+    assert dim_after < dim_before - 0.02, "the editor around the card is not dimmed"
+    assert abs(card_after - card_before) > 0.02 or card_spread > 0.05, "no card shown"
+    app.keys("Escape")
+    time.sleep(0.5)
+    closed = Image(app.screenshot("notices-closed"))
+    dim_closed, _ = closed.stats(ox + 1000, oy + 300, 150, 200)
+    assert abs(dim_closed - dim_before) < 0.02, "Escape did not close the overlay"
 
 
 def main():
@@ -265,6 +390,8 @@ def main():
     app = Standalone(binary, artefacts, case)
     try:
         {"window": lambda: check_window(app, pathlib.Path(source)),
+         "presets": lambda: check_presets(app),
+         "notices": lambda: check_notices(app),
          "eqdrag": lambda: drag_eq_node(app, pathlib.Path(source))}[case]()
     finally:
         app.close()

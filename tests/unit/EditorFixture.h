@@ -29,6 +29,7 @@ public:
     }
     ~ScopedHome()
     {
+        folder.getFile().deleteRecursively();
         if (previous)
             ::setenv("HOME", previous->c_str(), 1);
         else
@@ -37,7 +38,7 @@ public:
     juce::File path() const { return folder.getFile(); }
 
 private:
-    juce::TemporaryFile folder{juce::File(), juce::TemporaryFile::useHiddenFile};
+    juce::TemporaryFile folder{juce::String("home"), juce::TemporaryFile::useHiddenFile};
     std::optional<std::string> previous;
     bool made = folder.getFile().createDirectory().wasOk();
 };

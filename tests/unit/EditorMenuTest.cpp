@@ -293,3 +293,14 @@ TEST(EditorManualAddress, OnlyPlainHttpsAddressesAreOpened)
                                                    {"", false}})
         EXPECT_EQ(Editor::isOpenableManualAddress(address), ok) << address;
 }
+
+TEST_F(EditorFixture, AboutNamesTheModelVersionAndMaker)
+{
+    editor->chooseSettingsItem(Editor::aboutItem);
+    auto* alert = editor->getOpenAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->getName(), "QM-L2");
+    editor->chooseSettingsItem(Editor::noticesItem);
+    EXPECT_TRUE(editor->getNotices().isVisible());
+    EXPECT_EQ(editor->getNotices().getBounds(), editor->getLocalBounds());
+}

@@ -53,6 +53,7 @@ TEST(EditorThread, EditorComesAndGoesWhileTheAudioThreadNotifiesEveryParameter)
         ASSERT_NE(editor, nullptr);
         ++opened;
         qmtest::pumpMessages(3);
+        p->editorBeingDeleted(editor.get()); // as the wrappers do
         editor.reset();
         qmtest::pumpMessages(1);
     }

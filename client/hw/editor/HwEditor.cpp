@@ -86,6 +86,13 @@ Editor::Editor(Processor& p)
     setDisplayFinish(faceplate->finish());
     menuBar.kindLine = processor.unitSpec.product.kind;
 
+    addChildComponent(notices);
+    notices.card = lookAndFeel.theme.card;
+    notices.ink = lookAndFeel.theme.cardInk;
+    notices.button = lookAndFeel.theme.accent;
+    notices.textBg = lookAndFeel.theme.window;
+    notices.repaint();
+
     menuBar.onKey = [this](const juce::String& key) { keyClicked(key); };
     menuBar.presetName = [this] { return processor.presetDisplayName(); };
     menuBar.compareSlot = [this]
@@ -141,27 +148,12 @@ void Editor::dismissOpenWindows()
 }
 
 //==================================================================================================
-// The faceplate. Until its controls arrive, the panel art alone stands in for it.
+// The faceplate
 
 void Editor::createFaceplate()
 {
-    faceplate = std::make_unique<FacePlaceholder>(lookAndFeel);
-    const auto& face = processor.unitSpec.face;
-    if (face.image && layout.artFile.isNotEmpty())
-        faceplate->art = face.image(layout.artFile);
-}
-
-void Editor::FacePlaceholder::paint(juce::Graphics& g)
-{
-    if (art.isValid())
-        g.drawImage(art, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-    else
-        g.fillAll(lookAndFeel.theme.panel);
-}
-
-juce::Colour Editor::FacePlaceholder::finish() const
-{
-    return lookAndFeel.theme.panel;
+    faceplate =
+        std::make_unique<Faceplate>(processor, *this, lookAndFeel, processor.unitSpec.face, layout);
 }
 
 //==================================================================================================
@@ -279,6 +271,7 @@ void Editor::resized()
     const auto s = static_cast<float>(getWidth()) / static_cast<float>(geometry.baseW);
     content.setTransform(juce::AffineTransform::scale(s));
     lookAndFeel.setUiScale(juce::jlimit(minUiScale, maxUiScale, s));
+    notices.setBounds(getLocalBounds());
 }
 
 void Editor::visibilityChanged()

@@ -8,10 +8,12 @@
 #include "client/hw/editor/HwTickBuffers.h"
 #include "client/hw/face/HwFaceHost.h"
 #include "client/hw/face/HwFaceLayout.h"
+#include "client/hw/face/HwFaceplate.h"
 #include "client/hw/face/HwLookAndFeel.h"
 #include "client/hw/face/HwMenuBar.h"
 #include "client/hw/face/HwTheme.h"
 #include "client/hw/midi/HwMidiLearn.h"
+#include "client/notices/NoticesOverlay.h"
 
 #include <functional>
 #include <memory>
@@ -94,7 +96,8 @@ public:
     juce::AlertWindow* getOpenAlert() const { return alert.get(); }
     juce::FileChooser* getOpenChooser() const { return chooser.get(); }
     MenuBar& getMenuBar() { return menuBar; }
-    juce::Component* getFaceplate() const { return faceplate.get(); }
+    Faceplate* getFaceplate() const { return faceplate.get(); }
+    qelnotices::Overlay& getNotices() { return notices; }
     DisplayUnit* getDisplayUnit() const { return displayUnit.get(); }
     const LookAndFeel& getLookAndFeelOfEditor() const { return lookAndFeel; }
 
@@ -177,20 +180,6 @@ private:
         Editor& editor;
     };
 
-    // Until the faceplate's controls arrive, the panel art stands in for it.
-    class FacePlaceholder : public juce::Component
-    {
-    public:
-        explicit FacePlaceholder(const LookAndFeel& l) : lookAndFeel(l) {}
-        void paint(juce::Graphics& g) override;
-        juce::Colour finish() const;
-        void feed(const UiFeed&) {}
-        juce::Image art;
-
-    private:
-        const LookAndFeel& lookAndFeel;
-    };
-
     void createFaceplate();
 
     // Every exchange with the display unit goes through these.
@@ -225,9 +214,10 @@ private:
     InfoBar infoBar{*this};
     Tray tray;
     juce::Component earClip;
-    std::unique_ptr<FacePlaceholder> faceplate;
+    std::unique_ptr<Faceplate> faceplate;
     std::unique_ptr<DisplayUnit> displayUnit;
     juce::TooltipWindow tooltipWindow{this, tooltipDelayMs};
+    qelnotices::Overlay notices;
 
     TickBuffers tickBuffers;
     UiFeed lastFeed;

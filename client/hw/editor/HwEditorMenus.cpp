@@ -24,9 +24,14 @@ constexpr int saveFlags = juce::FileBrowserComponent::saveMode |
 constexpr int loadFlags =
     juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 
-// The maker shown in the about box: product settings.
+// The maker shown in the about box: the build's product settings.
+#if defined(JucePlugin_Manufacturer) && defined(JucePlugin_ManufacturerWebsite)
+constexpr const char* makerName = JucePlugin_Manufacturer;
+constexpr const char* makerAddress = JucePlugin_ManufacturerWebsite;
+#else
 constexpr const char* makerName = "Qelmora";
-constexpr const char* makerAddress = "https://qelmora.example";
+constexpr const char* makerAddress = "";
+#endif
 } // namespace
 
 int Editor::popupItemHeight() const
@@ -256,7 +261,7 @@ juce::PopupMenu Editor::buildSettingsMenu()
     menu.addItem(learnModeItem, "MIDI Learn", true, learn.isLearnMode());
     menu.addItem(clearMappingsItem, "Clear all MIDI mappings", !learn.getMappings().empty(), false);
     menu.addSeparator();
-    menu.addItem(noticesItem, "Third-party notices" + ellipsis);
+    qelnotices::addMenuItem(menu, notices, noticesItem);
     menu.addSeparator();
     menu.addItem(aboutItem, "About " + product.model + ellipsis);
     menu.addItem(-1, "Version " + product.version, false, false);
@@ -282,7 +287,7 @@ void Editor::chooseSettingsItem(int id)
         setDisplayOpen(!isDisplayOpen());
         return;
     case noticesItem:
-        // The notices overlay arrives with its own branch.
+        notices.open(); // the item's own action opened it already; opening again only refocuses
         return;
     default:
         break;
