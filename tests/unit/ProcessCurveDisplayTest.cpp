@@ -163,6 +163,15 @@ TEST(ProcessCurveDisplay, RenderedCurvesAndTagsInsideThePlot)
               0)
         << "nothing bright right of the plot";
 
+    // The 20k grid label would hang past the glass: it is moved in, whole.
+    const auto g = d.glass();
+    EXPECT_GT(kindstest::countInk(
+                  image,
+                  juce::Rectangle<float>(g.getRight() - 30.0f, p.getBottom() + 2.0f, 30.0f, 11.0f)
+                      .toNearestInt(),
+                  0.3f),
+              3);
+
     views.values["traceCurves"] = false;
     const auto off = kindstest::render(d, "process-curve-no-parts");
     const int x120 = juce::roundToInt(ProcessCurveDisplay::xFor(p, 120.0f));
