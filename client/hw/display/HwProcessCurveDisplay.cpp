@@ -350,7 +350,7 @@ void ProcessCurveDisplay::paintGlass(juce::Graphics& g, juce::Rectangle<float> g
             g.setColour(t.traceA.withAlpha(0.35f));
             const float lx = std::round(hx);
             for (float y = box.getBottom() + 2.0f; y < y1 - 3.0f; y += 4.0f)
-                g.fillRect(lx - 0.5f, y, 1.0f, std::min(2.0f, y1 - 3.0f - y));
+                g.fillRect(lx, y, 1.0f, std::min(2.0f, y1 - 3.0f - y));
         }
     }
 }

@@ -126,7 +126,7 @@ void TransferDisplay::paintGlass(juce::Graphics& g, juce::Rectangle<float> glass
         const float kx = std::round(map(sq, *knee, 0.0f).x);
         g.setColour(t.displayInk.withAlpha(0.45f));
         for (float y = y0; y < y1; y += 5.0f)
-            g.fillRect(kx - 0.5f, y, 1.0f, std::min(y + 2.0f, y1) - y);
+            g.fillRect(kx, y, 1.0f, std::min(y + 2.0f, y1) - y);
     }
 
     const juce::PathStrokeType glow(4.5f, juce::PathStrokeType::curved,
