@@ -154,7 +154,20 @@ TEST(ProcessCurveDisplay, RenderedCurvesAndTagsInsideThePlot)
     const auto top = image.getPixelAt(x12k, juce::roundToInt(p.getY()) + 1);
     EXPECT_GT(top.getRed() - top.getBlue(), 8) << "the curve's fill";
 
-    // The tag boxes stay inside the plot, the one above 20 kHz too.
+    // The tag boxes stay inside the plot, the one above 20 kHz too; the two near the right edge
+    // stack 18 px apart.
+    const auto placed = d.placeTags(p);
+    ASSERT_EQ(placed.size(), 3u);
+    for (const auto& t2 : placed)
+        EXPECT_TRUE(p.contains(t2.box)) << t2.tag.label;
+    EXPECT_EQ(placed[2].tag.label, "ULTRA");
+    EXPECT_FLOAT_EQ(placed[2].box.getY() - placed[1].box.getY(), 18.0f);
+    EXPECT_FLOAT_EQ(placed[2].box.getRight(), p.getRight());
+    EXPECT_FLOAT_EQ(placed[0].box.getY(), p.getY() + 2.0f);
+    ProcessCurveDisplay cramped(look.lookAndFeel, face);
+    cramped.curves = d.curves;
+    const juce::Rectangle<float> low{0.0f, 0.0f, 500.0f, 30.0f};
+    EXPECT_EQ(cramped.placeTags(low).size(), 2u) << "a stack past the plot's bottom is left out";
     const int right = juce::roundToInt(p.getRight());
     EXPECT_EQ(kindstest::countInk(image,
                                   {right + 1, juce::roundToInt(p.getY()), 600 - right - 1,

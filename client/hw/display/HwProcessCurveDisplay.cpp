@@ -311,8 +311,39 @@ void ProcessCurveDisplay::paintGlass(juce::Graphics& g, juce::Rectangle<float> g
 
     if (!traceOn("traceCurves"))
         return;
-    const auto tagFont = draw::font(t, 7.4f, true, 0.14f);
-    std::vector<juce::Rectangle<float>> placed;
+    const auto tagFont = tagLabelFont();
+    for (const auto& placed : placeTags(p))
+    {
+        const auto& tag = placed.tag;
+        const auto box = placed.box;
+        g.setColour(juce::Colour(0xff0a0c0eu).withAlpha(0.85f));
+        g.fillRoundedRectangle(box, 3.0f);
+        g.setColour(t.traceA.withAlpha(0.9f));
+        g.drawRoundedRectangle(box.getX() + 0.5f, box.getY() + 0.5f, box.getWidth() - 1.0f, 13.0f,
+                               3.0f, 1.0f);
+        draw::text(g, tag.label, box, juce::Justification::centred, t.traceA.withAlpha(0.9f),
+                   tagFont);
+        const float y1 = yFor(p, responseAt(tag.curve, tag.hz));
+        if (y1 - 3.0f > box.getBottom() + 2.0f)
+        {
+            g.setColour(t.traceA.withAlpha(0.35f));
+            const float lx = std::round(placed.x);
+            for (float y = box.getBottom() + 2.0f; y < y1 - 3.0f; y += 4.0f)
+                g.fillRect(lx, y, 1.0f, std::min(2.0f, y1 - 3.0f - y));
+        }
+    }
+}
+
+juce::Font ProcessCurveDisplay::tagLabelFont() const
+{
+    return draw::font(theme(), 7.4f, true, 0.14f);
+}
+
+std::vector<ProcessCurveDisplay::PlacedTag>
+ProcessCurveDisplay::placeTags(juce::Rectangle<float> p) const
+{
+    std::vector<PlacedTag> placed;
+    const auto tagFont = tagLabelFont();
     for (const auto& tag : tags())
     {
         const float tw = tagFont.getStringWidthFloat(tag.label) + 14.0f;
@@ -327,7 +358,7 @@ void ProcessCurveDisplay::paintGlass(juce::Graphics& g, juce::Rectangle<float> g
         {
             moved = false;
             for (const auto& other : placed)
-                if (box.intersects(other.expanded(3.0f)))
+                if (box.intersects(other.box.expanded(3.0f)))
                 {
                     box.translate(0.0f, tagStep);
                     moved = true;
@@ -336,23 +367,9 @@ void ProcessCurveDisplay::paintGlass(juce::Graphics& g, juce::Rectangle<float> g
         }
         if (box.getBottom() > p.getBottom())
             continue; // stacked out of the plot: left out
-        placed.push_back(box);
-        g.setColour(juce::Colour(0xff0a0c0eu).withAlpha(0.85f));
-        g.fillRoundedRectangle(box, 3.0f);
-        g.setColour(t.traceA.withAlpha(0.9f));
-        g.drawRoundedRectangle(box.getX() + 0.5f, box.getY() + 0.5f, box.getWidth() - 1.0f, 13.0f,
-                               3.0f, 1.0f);
-        draw::text(g, tag.label, box, juce::Justification::centred, t.traceA.withAlpha(0.9f),
-                   tagFont);
-        const float y1 = yFor(p, responseAt(tag.curve, tag.hz));
-        if (y1 - 3.0f > box.getBottom() + 2.0f)
-        {
-            g.setColour(t.traceA.withAlpha(0.35f));
-            const float lx = std::round(hx);
-            for (float y = box.getBottom() + 2.0f; y < y1 - 3.0f; y += 4.0f)
-                g.fillRect(lx, y, 1.0f, std::min(2.0f, y1 - 3.0f - y));
-        }
+        placed.push_back({tag, box, hx});
     }
+    return placed;
 }
 
 } // namespace qelmora::hw

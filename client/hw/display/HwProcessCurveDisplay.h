@@ -66,6 +66,16 @@ public:
     float responseAt(size_t index, float hz) const;
     std::vector<Tag> tags() const;
 
+    // Where the tags go on a plot: boxes kept inside it, stacked 18 px apart where they would
+    // overlap; a tag that cannot fit is left out.
+    struct PlacedTag
+    {
+        Tag tag;
+        juce::Rectangle<float> box;
+        float x = 0.0f; // of its leader
+    };
+    std::vector<PlacedTag> placeTags(juce::Rectangle<float> plot) const;
+
     // The plot inside a glass, and its mappings.
     static juce::Rectangle<float> plotIn(juce::Rectangle<float> glassArea);
     static float xFor(juce::Rectangle<float> plot, float hz);
@@ -76,6 +86,7 @@ public:
     std::vector<Curve> curves;
 
 private:
+    juce::Font tagLabelFont() const;
     float range() const noexcept { return face.eqRangeDb > 0.0f ? face.eqRangeDb : 18.0f; }
     template <typename Fn>
     void responsePath(juce::Path& p, juce::Rectangle<float> rect, Fn fn) const;
