@@ -88,7 +88,7 @@ TEST(DisplayUnit, StripHoldsTheParametersWithoutFaceplateControls)
 TEST(DisplayUnit, KindsNotDrawnGiveNoDisplayAndAnEmptyModeLine)
 {
     Rig rig;
-    rig.makeUnit({static_cast<DisplayKind>(99), DisplayKind::transfer});
+    rig.makeUnit({static_cast<DisplayKind>(99), static_cast<DisplayKind>(13)});
     const auto& u = *rig.displayUnit;
     EXPECT_TRUE(u.getDisplays().empty());
     EXPECT_TRUE(u.getModeLine().isEmpty());

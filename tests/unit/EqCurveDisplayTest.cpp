@@ -384,15 +384,24 @@ TEST(DisplayBase, MakeDisplayForEveryKind)
 {
     Rig rig;
     const auto& face = rig.processor.unitSpec.face;
+    // Title and title row of kinds 0 to 12, in kind order.
+    const std::pair<const char*, bool> kinds[] = {
+        {"Gain reduction", false}, {"Gain reduction history", true},
+        {"Transfer", true},        {"Response", false},
+        {"Envelope", true},        {"Harmonics", true},
+        {"Meter", true},           {"Process curve", true},
+        {"Stereo", true},          {"Readouts", false},
+        {"Waveform", true},        {"Transfer", true},
+        {"Harmonics", true}};
     for (int k = -2; k <= 14; ++k)
     {
         auto d = qelmora::hw::makeDisplay(static_cast<qelmora::hw::DisplayKind>(k), rig.lookAndFeel,
                                           face);
-        if (k == 3)
+        if (k >= 0 && k <= 12)
         {
-            ASSERT_NE(d, nullptr);
-            EXPECT_EQ(d->title, "Response");
-            EXPECT_FALSE(d->showTitle);
+            ASSERT_NE(d, nullptr) << k;
+            EXPECT_EQ(d->title, kinds[k].first) << k;
+            EXPECT_EQ(d->showTitle, kinds[k].second) << k;
             EXPECT_EQ(d->feedCount, 0);
             EXPECT_FALSE(d->getView || d->setView || d->findParam);
         }

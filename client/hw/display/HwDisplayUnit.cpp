@@ -1,6 +1,9 @@
 #include "client/hw/display/HwDisplayUnit.h"
 
 #include "client/hw/display/HwEqCurveDisplay.h"
+#include "client/hw/display/HwKindProbes.h"
+#include "client/hw/display/HwTransferDisplay.h"
+#include "client/hw/display/HwTransferProbe.h"
 #include "client/hw/face/HwLearnMarks.h"
 #include "client/hw/processor/HwProcessor.h"
 
@@ -95,10 +98,18 @@ DisplayUnit::DisplayUnit(Processor& proc, FaceHost& faceHost, const LookAndFeel&
             {"INPUT", "traceIn", {}}, {"OUTPUT", "traceOut", {}}, {"HARMONICS", "traceHarm", {}}};
 
     for (auto& d : displays)
+    {
         if (auto* eq = dynamic_cast<EqCurveDisplay*>(d.get()))
             eqCurve = eq;
+        if (auto* tr = dynamic_cast<TransferDisplay*>(d.get()))
+            transfer = tr;
+    }
+    kindProbes = std::make_unique<KindProbes>(processor, displays);
 
-    if (eqCurve != nullptr)
+    // A transfer display takes the curve probe, so an EQ curve display beside it gets none.
+    if (transfer != nullptr)
+        curveProbe = std::make_unique<TransferProbe>("hw transfer probe", processor.unitSpec);
+    else if (eqCurve != nullptr)
     {
         auto probe = std::make_unique<ResponseProbe>("hw response probe", processor.unitSpec);
         probe->setSettleSeconds(face.settleSeconds > 0.0f ? face.settleSeconds : settleDefault);
@@ -243,9 +254,14 @@ juce::String DisplayUnit::snapshotKey(double sampleRate) const
 
 void DisplayUnit::updateCurve(double sampleRate)
 {
-    if (curveProbe == nullptr)
+    const bool kinds = kindProbes != nullptr && kindProbes->active();
+    if (curveProbe == nullptr && !kinds)
         return;
     readSnapshot(sampleRate);
+    if (kinds)
+        kindProbes->update(snapshotValues, snapshot.bypassed, sampleRate);
+    if (curveProbe == nullptr)
+        return;
     if (!snapshot.sameAs(lastCurveKey))
     {
         lastCurveKey = snapshot; // same sizes: copies in place
@@ -260,6 +276,12 @@ void DisplayUnit::updateCurve(double sampleRate)
 
 void DisplayUnit::takeCurve(Curve&& points)
 {
+    if (transfer != nullptr)
+    {
+        transfer->measured = std::move(points);
+        transfer->repaint();
+        return;
+    }
     if (eqCurve == nullptr)
         return;
     eqCurve->curve = std::move(points);
@@ -268,6 +290,8 @@ void DisplayUnit::takeCurve(Curve&& points)
 
 bool DisplayUnit::curveTargetHasPoints() const
 {
+    if (transfer != nullptr)
+        return !transfer->measured.empty();
     return eqCurve != nullptr && !eqCurve->curve.empty();
 }
 
@@ -281,6 +305,12 @@ bool DisplayUnit::waitForCurve(int timeoutMs)
     const double rate =
         processor.getSampleRate() > 0.0 ? processor.getSampleRate() : waitRateDefault;
     const double deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    if (kindProbes != nullptr && kindProbes->active())
+    {
+        readSnapshot(rate);
+        if (!kindProbes->waitUntil(deadline, snapshotValues, snapshot.bypassed, rate))
+            return false;
+    }
     updateCurve(rate);
     if (curveProbe == nullptr)
         return true;

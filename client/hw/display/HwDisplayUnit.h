@@ -29,6 +29,8 @@ namespace qelmora::hw
 
 class Processor;
 class EqCurveDisplay;
+class KindProbes;
+class TransferDisplay;
 
 class DisplayUnit : public juce::Component
 {
@@ -94,6 +96,8 @@ public:
     const std::vector<float>& getDividers() const noexcept { return dividers; }
     CurveProbe* getCurveProbe() const noexcept { return curveProbe.get(); }
     EqCurveDisplay* getEqCurve() const noexcept { return eqCurve; }
+    TransferDisplay* getTransfer() const noexcept { return transfer; }
+    KindProbes* getKindProbes() const noexcept { return kindProbes.get(); }
     // Requests sent to the curve probe so far.
     int curveRequests() const noexcept { return curveRequestCount; }
 
@@ -141,6 +145,10 @@ private:
     std::vector<float> snapshotValues;
     Key snapshot;
     Curve incoming;
+
+    // The other kinds' wiring and probes; last, so that their threads end first.
+    TransferDisplay* transfer = nullptr;
+    std::unique_ptr<KindProbes> kindProbes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DisplayUnit)
 };
