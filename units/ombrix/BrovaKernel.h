@@ -1,7 +1,7 @@
 #pragma once
 
 // The engine's per-sample work, written once over a tiny SIMD vocabulary and built twice: by
-// BrovaEngine.cpp with portable lanes (std::fma per lane) and by BrovaEngineFma.cpp with SSE/AVX
+// BrovaEngine.cpp with portable lanes (our own correctly rounded fused multiply-add per lane) and by BrovaEngineFma.cpp with SSE/AVX
 // registers and hardware FMA. Every step is the same sequence of correctly rounded operations in
 // both builds, so their outputs are bit-identical.
 //
