@@ -296,6 +296,8 @@ TEST(EditorManualAddress, OnlyPlainHttpsAddressesAreOpened)
 
 TEST_F(EditorFixture, AboutNamesTheModelVersionAndMaker)
 {
+    editor->addToDesktop(0); // the overlay takes the keyboard focus: it must be on screen
+    editor->setVisible(true);
     editor->chooseSettingsItem(Editor::aboutItem);
     auto* alert = editor->getOpenAlert();
     ASSERT_NE(alert, nullptr);

@@ -92,6 +92,7 @@ TEST(EditorLifecycle, OpensAndClosesTwentyTimesWithMenusAndAlertsOpen)
         else
             e.showAbout();
         qmtest::pumpMessages(5);
+        processor->editorBeingDeleted(editor.get()); // as a host's wrapper does
         editor.reset();
         qmtest::pumpMessages(5);
     }
