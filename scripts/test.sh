@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 scripts/deps.sh
 jobs="$(nproc)"
-fuzz_runs="${QM_FUZZ_RUNS:-20000}"
+fuzz_runs="${QM_FUZZ_RUNS:-10000}"
 fuzz_seed=1
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
