@@ -157,8 +157,9 @@ private:
     static constexpr int minDryRing = 4096; // the bypass path must cover a latency this long
 
     // An LV2 host learns a value only from the message the wrapper sends when it changes, and
-    // asks for none: after construction and after each restore every value is marked changed, so
-    // that the wrapper's next run reports them all. Nothing outside LV2.
+    // asks for none: on preparation and after each restore every value is marked changed, so
+    // that the wrapper's next run reports them all. Runs on the calling thread, which in both
+    // cases is the host's and never the audio thread's; nothing outside LV2.
     void announceParametersToLv2Host();
 
     void readValues() noexcept;
