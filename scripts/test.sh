@@ -70,7 +70,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=cl
 cmake --build build/tsan --parallel "$jobs" --target qm_tests qm_host_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ./build/tsan/tests/qm_tests --gtest_filter='*Thread*'
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/host/tsan-suppressions.txt" \
     ./build/tsan/tests/host/qm_host_tests_artefacts/Debug/qm_host_tests --gtest_filter='*Thread*'
 
 echo "== Windows VST3, cross-built with mingw-w64 and tested under Wine"

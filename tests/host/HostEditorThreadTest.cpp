@@ -27,6 +27,7 @@ using qmhost::Format;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 constexpr int kSeconds = 3;
+constexpr int kEditors = 8;
 
 void pump(int milliseconds)
 {
@@ -96,9 +97,12 @@ TEST_P(EditorThread, EditorComesAndGoesWhileAudioRunsAndEveryValueIsAutomated)
             }
         });
 
+    // A few seconds and a good number of editors, whichever takes longer (the sanitizer builds
+    // make editors slowly), within a minute.
     int opened = 0;
-    const auto end = juce::Time::getMillisecondCounter() + kSeconds * 1000;
-    while (juce::Time::getMillisecondCounter() < end)
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto elapsed = [start] { return juce::Time::getMillisecondCounter() - start; };
+    while ((elapsed() < kSeconds * 1000 || opened < kEditors) && elapsed() < 60 * 1000)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
         if (editor == nullptr)
@@ -115,7 +119,7 @@ TEST_P(EditorThread, EditorComesAndGoesWhileAudioRunsAndEveryValueIsAutomated)
     audio.join();
     instance->releaseResources();
 
-    EXPECT_GT(opened, 5);
+    EXPECT_GE(opened, kEditors);
     EXPECT_GT(blocks.load(), 100);
     EXPECT_EQ(notFinite.load(), 0);
 }
