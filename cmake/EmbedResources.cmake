@@ -7,6 +7,15 @@
 
 set(QM_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/EmbedFile.cmake")
 
+# A table names only files that exist: a missing one stops the configuration.
+function(qm_resources_must_exist namespace)
+    foreach(path IN LISTS ARGN)
+        if(NOT EXISTS "${path}")
+            message(FATAL_ERROR "The resource table ${namespace} names ${path}, which does not exist")
+        endif()
+    endforeach()
+endfunction()
+
 function(qm_add_resources)
     cmake_parse_arguments(ARG "" "NAMESPACE;TARGET" "FILES" ${ARGN})
     if(NOT ARG_NAMESPACE)
@@ -25,6 +34,7 @@ function(qm_add_resources)
     set(entries "")
     set(sources "")
     set(count 0)
+    qm_resources_must_exist(${ARG_NAMESPACE} ${ARG_FILES})
     foreach(path IN LISTS ARG_FILES)
         get_filename_component(file_name "${path}" NAME)
         string(REPLACE "." "_" res_name "${file_name}")

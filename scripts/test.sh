@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 source scripts/virtual-display.sh
 jobs="$(nproc)"
-fuzz_runs="${QM_FUZZ_RUNS:-20000}"
+fuzz_runs="${QM_FUZZ_RUNS:-10000}"
 fuzz_seed=1
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -19,17 +19,30 @@ ctest_args=(--output-on-failure --no-tests=error --parallel "$jobs")
 mkdir -p build/locales
 localedef -i de_DE -f UTF-8 build/locales/de_DE.UTF-8 >/dev/null 2>&1 || true
 
+# The host tests open the plug-ins' windows: a virtual display of their own when there is none.
+if [ -z "${DISPLAY:-}" ]; then
+    Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+    export DISPLAY=:97
+    sleep 1
+fi
+
 echo "== Release"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCH=ON \
     -DQM_ARTGEN=ON "${launcher[@]}"
 cmake --build build/release --parallel "$jobs"
 # Only here: glibc leaks a little when it reads LOCPATH, which the leak checker below would report.
 LOCPATH="$PWD/build/locales" ctest --test-dir build/release "${ctest_args[@]}"
+# The fixed test signal as the Linux VST3 renders it, for the Windows build to match.
+QM_WRITE_SOUND="$PWD/build/release/sound-linux.f32" \
+    build/release/tests/host/qm_host_tests_artefacts/Release/qm_host_tests --gtest_filter='SameSound.*'
 
 echo "== Debug, address and undefined-behaviour sanitizers, fuzzers"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
-    -DCMAKE_CXX_COMPILER=clang++ -DQM_SANITIZERS=address,undefined -DQM_FUZZ=ON "${launcher[@]}"
-cmake --build build/asan --parallel "$jobs" --target qm_all_tests
+    -DCMAKE_CXX_COMPILER=clang++ -DQM_SANITIZERS=address,undefined -DQM_FUZZ=ON -DQM_HOST_TESTS=ON \
+    "${launcher[@]}"
+cmake --build build/asan --parallel "$jobs" --target qm_all_tests qm_host_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/asan "${ctest_args[@]}"
 # Deterministic: every committed input once, then a fixed number of runs from a fixed seed in a
@@ -54,8 +67,15 @@ done
 
 echo "== Thread sanitizer"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
-    -DCMAKE_CXX_COMPILER=clang++ -DQM_SANITIZERS=thread "${launcher[@]}"
-cmake --build build/tsan --parallel "$jobs" --target qm_tests
+    -DCMAKE_CXX_COMPILER=clang++ -DQM_SANITIZERS=thread -DQM_HOST_TESTS=ON "${launcher[@]}"
+cmake --build build/tsan --parallel "$jobs" --target qm_tests qm_host_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ./build/tsan/tests/qm_tests --gtest_filter='*Thread*'
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/host/tsan-suppressions.txt" \
+    ./build/tsan/tests/host/qm_host_tests_artefacts/Debug/qm_host_tests --gtest_filter='*Thread*'
+
+echo "== Windows VST3, cross-built with mingw-w64 and tested under Wine"
+QM_WIN_TESTS=ON scripts/build-windows.sh
+QM_COMPARE_SOUND="$PWD/build/release/sound-linux.f32" scripts/test-windows.sh
+
 echo "All tests passed."

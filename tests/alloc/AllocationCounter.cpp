@@ -1,6 +1,9 @@
 #include "tests/alloc/AllocationCounter.h"
 
 #include <cstdlib>
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 #include <new>
 
 namespace
@@ -21,9 +24,23 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment)
     ++allocations;
     const auto align = static_cast<std::size_t>(alignment);
     const std::size_t rounded = (size + align - 1) / align * align;
+#ifdef _WIN32
+    if (void* p = _aligned_malloc(rounded != 0 ? rounded : align, align))
+        return p;
+#else
     if (void* p = std::aligned_alloc(align, rounded != 0 ? rounded : align))
         return p;
+#endif
     throw std::bad_alloc();
+}
+
+void freeAligned(void* p) noexcept
+{
+#ifdef _WIN32
+    _aligned_free(p); // Windows cannot free an aligned block with free()
+#else
+    std::free(p);
+#endif
 }
 
 } // namespace
@@ -60,7 +77,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { freeAligned(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { freeAligned(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { freeAligned(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { freeAligned(p); }

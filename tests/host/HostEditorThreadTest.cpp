@@ -27,6 +27,7 @@ using qmhost::Format;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 constexpr int kSeconds = 3;
+constexpr int kEditors = 8;
 
 void pump(int milliseconds)
 {
@@ -42,9 +43,13 @@ class EditorThread : public testing::TestWithParam<Format>
 
 TEST_P(EditorThread, EditorComesAndGoesWhileAudioRunsAndEveryValueIsAutomated)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the Windows build runs under Wine, whose windows are not what this tests";
+#else
     // An LV2 host puts the plug-in's window on the desktop as it makes the editor.
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs an X display (scripts/test.sh starts one)";
+#endif
 
     juce::String error;
     auto instance = qmhost::load(GetParam(), kRate, kBlock, error);
@@ -92,9 +97,12 @@ TEST_P(EditorThread, EditorComesAndGoesWhileAudioRunsAndEveryValueIsAutomated)
             }
         });
 
+    // A few seconds and a good number of editors, whichever takes longer (the sanitizer builds
+    // make editors slowly), within a minute.
     int opened = 0;
-    const auto end = juce::Time::getMillisecondCounter() + kSeconds * 1000;
-    while (juce::Time::getMillisecondCounter() < end)
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto elapsed = [start] { return juce::Time::getMillisecondCounter() - start; };
+    while ((elapsed() < kSeconds * 1000 || opened < kEditors) && elapsed() < 60 * 1000)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
         if (editor == nullptr)
@@ -111,7 +119,7 @@ TEST_P(EditorThread, EditorComesAndGoesWhileAudioRunsAndEveryValueIsAutomated)
     audio.join();
     instance->releaseResources();
 
-    EXPECT_GT(opened, 5);
+    EXPECT_GE(opened, kEditors);
     EXPECT_GT(blocks.load(), 100);
     EXPECT_EQ(notFinite.load(), 0);
 }

@@ -1,5 +1,5 @@
 #include "tests/host/HostFixture.h"
-#include "tests/host/HostX11.h"
+#include "tests/support/X11Atoms.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +74,7 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
 
+#ifndef _WIN32
     // LV2 bundles are looked for under $HOME/.lv2: give this run a home of its own.
     const auto home = juce::File::createTempFile("qm-host-home");
     home.createDirectory();
@@ -82,14 +83,17 @@ int main(int argc, char** argv)
     const juce::File bundle(QM_LV2_BUNDLE);
     bundle.createSymbolicLink(lv2.getChildFile(bundle.getFileName()), true);
     setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+#endif
 
-    qmhost::makeWindowManagerAtoms();
+    qmtest::makeWindowManagerAtoms();
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
     }
-    qmhost::releaseWindowManagerAtoms();
+    qmtest::releaseWindowManagerAtoms();
+#ifndef _WIN32
     home.deleteRecursively(false);
+#endif
     return result;
 }

@@ -70,7 +70,7 @@ private:
     std::vector<std::atomic<int>> counts;
 };
 
-class Lv2Report : public testing::Test
+class LV2Report : public testing::Test
 {
 protected:
     std::unique_ptr<juce::AudioPluginInstance> load()
@@ -115,7 +115,7 @@ protected:
     }
 };
 
-TEST_F(Lv2Report, EveryValueAfterInstantiationThenNothingWhileNothingChanges)
+TEST_F(LV2Report, EveryValueAfterInstantiationThenNothingWhileNothingChanges)
 {
     auto instance = load();
     ASSERT_NE(instance, nullptr);
@@ -134,7 +134,7 @@ TEST_F(Lv2Report, EveryValueAfterInstantiationThenNothingWhileNothingChanges)
     EXPECT_EQ(reports.total(), 0);
 }
 
-TEST_F(Lv2Report, EveryValueAfterARestoreAndTheRestoredValuesAreWhatWasSaved)
+TEST_F(LV2Report, EveryValueAfterARestoreAndTheRestoredValuesAreWhatWasSaved)
 {
     auto source = load();
     ASSERT_NE(source, nullptr);

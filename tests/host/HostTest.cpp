@@ -79,6 +79,16 @@ TEST(Vst3ValueText, ComesFromThePlugin)
     EXPECT_EQ(params[9]->getText(params[9]->getDefaultValue(), 100), "120 Hz");
 }
 
+// Hosts and validators show the maintainer from the description; the addresses come from the
+// build settings.
+TEST(LV2Description, NamesTheMaintainersHomePageAndMail)
+{
+    const auto ttl = juce::File(QM_LV2_BUNDLE).getChildFile("dsp.ttl").loadFileAsString();
+    EXPECT_TRUE(ttl.contains("foaf:homepage <http")) << ttl.substring(0, 2000);
+    EXPECT_TRUE(ttl.contains("foaf:mbox <mailto:")) << ttl.substring(0, 2000);
+    EXPECT_FALSE(ttl.contains("<>"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, PluginLoads, testing::Values(Format::vst3, Format::lv2),
                          [](const testing::TestParamInfo<Format>& p)
                          { return qmhost::formatName(p.param).toStdString(); });

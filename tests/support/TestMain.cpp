@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "tests/support/X11Atoms.h"
+
 #include <cstdio>
 
 namespace
@@ -24,11 +26,13 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     FailOnAssertion logger;
     juce::Logger::setCurrentLogger(&logger);
+    qmtest::makeWindowManagerAtoms();
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
     }
     juce::Logger::setCurrentLogger(nullptr);
+    qmtest::releaseWindowManagerAtoms();
     return result;
 }

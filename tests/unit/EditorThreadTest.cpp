@@ -45,14 +45,23 @@ TEST(EditorThread, EditorComesAndGoesWhileTheAudioThreadNotifiesEveryParameter)
             }
         });
 
+    // Two seconds and ten editors, whichever takes longer (a heavy editor in a sanitizer build
+    // comes slowly), within a minute.
+    constexpr int editors = 10;
     int opened = 0;
-    const auto end = juce::Time::getMillisecondCounter() + 2000;
-    while (juce::Time::getMillisecondCounter() < end)
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto elapsed = [start] { return juce::Time::getMillisecondCounter() - start; };
+    while ((elapsed() < 2000 || opened < editors) && elapsed() < 60 * 1000)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor(p->createEditorIfNeeded());
-        ASSERT_NE(editor, nullptr);
+        if (editor == nullptr)
+        {
+            ADD_FAILURE() << "no editor";
+            break;
+        }
         ++opened;
         qmtest::pumpMessages(3);
+        p->editorBeingDeleted(editor.get()); // as the wrappers do
         editor.reset();
         qmtest::pumpMessages(1);
     }
@@ -60,7 +69,7 @@ TEST(EditorThread, EditorComesAndGoesWhileTheAudioThreadNotifiesEveryParameter)
     audio.join();
     qmtest::pumpMessages(20);
 
-    EXPECT_GT(opened, 10);
+    EXPECT_GE(opened, editors);
     EXPECT_GT(blocks.load(), 10);
     EXPECT_EQ(p->getActiveEditor(), nullptr);
 }

@@ -144,7 +144,12 @@ private:
                                juce::Time::currentTimeMillis());
     }
 
-    juce::Component window;
+    struct Window : juce::Component
+    {
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+    };
+
+    Window window;
     juce::Component& child;
 };
 } // namespace qmtest

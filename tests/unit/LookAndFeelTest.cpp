@@ -412,3 +412,32 @@ TEST(LookAndFeelDraw, AlertBoxCardWithAccentBar)
     EXPECT_GE(accent, 40); // 28 x 2
 }
 } // namespace
+
+namespace
+{
+TEST(LookAndFeelDraw, TooltipTitleBrightBodyDim)
+{
+    Look look;
+    auto& l = look.lookAndFeel;
+    const juce::String tip = "HF GAIN\n+3.0 dB, double-click for 0.0 dB";
+    const auto bounds = l.getTooltipBounds(tip, {100, 100}, {0, 0, 1000, 800});
+    juce::Image image(juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+    {
+        juce::Graphics g(image);
+        l.drawTooltip(g, tip, bounds.getWidth(), bounds.getHeight());
+    }
+    qmtest::saveArtefact(image, "lookandfeel-tooltip");
+
+    const auto layout = l.tooltipLayout(tip);
+    ASSERT_EQ(layout.getNumLines(), 2);
+    const int titleBottom = 7 + juce::roundToInt(layout.getLine(0).getLineBoundsY().getEnd());
+    const juce::Rectangle<int> titleRow(10, 7, bounds.getWidth() - 20, titleBottom - 7);
+    const juce::Rectangle<int> bodyRow(10, titleBottom, bounds.getWidth() - 20,
+                                       bounds.getHeight() - 7 - titleBottom);
+    EXPECT_TRUE(qmtest::near(image.getPixelAt(bounds.getWidth() / 2, 2), look.theme.card, 3));
+    // The title reaches the card ink; the body stays at the dimmer ink.
+    EXPECT_GT(qmtest::brightest(image, titleRow), qmtest::luminance(look.theme.cardInk) - 0.05f);
+    EXPECT_LT(qmtest::brightest(image, bodyRow), qmtest::luminance(look.theme.cardInkDim) + 0.05f);
+    EXPECT_GT(qmtest::countBrighter(image, bodyRow, 0.3f), 20);
+}
+} // namespace

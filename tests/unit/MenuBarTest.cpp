@@ -405,3 +405,46 @@ TEST(MenuBarRender, HoverLightsAnEnabledKeyOnly)
     EXPECT_EQ(bodyAt("UNDO"), undoIdle);
 }
 } // namespace
+
+namespace
+{
+TEST(MenuBarRender, UnsetCallbacksLeaveUndoEnabledAndNothingLit)
+{
+    Bar b;
+    const auto image = b.bar.createComponentSnapshot(b.bar.getLocalBounds(), true, 1.0f);
+    const float undo = qmtest::brightest(image, b.bar.keyArea("UNDO").reduced(4.0f).toNearestInt());
+    const float redo = qmtest::brightest(image, b.bar.keyArea("REDO").reduced(4.0f).toNearestInt());
+    EXPECT_NEAR(undo, redo, 0.05f);
+    // Slot 0 when unset: "A" lit, "B" and "VIEW" dark.
+    const auto& theme = b.lookAndFeel.theme;
+    auto lamp = [&](const char* id)
+    {
+        const auto a = b.bar.keyArea(id);
+        return image.getPixelAt(juce::roundToInt(a.getCentreX()),
+                                juce::roundToInt(a.getY() + 5.0f));
+    };
+    EXPECT_TRUE(qmtest::near(lamp("A"), theme.accent, 12));
+    EXPECT_TRUE(qmtest::near(lamp("B"), juce::Colour(0xff3a3e44), 12));
+    EXPECT_TRUE(qmtest::near(lamp("VIEW"), juce::Colour(0xff3a3e44), 12));
+}
+
+TEST(MenuBarRender, MidiLampShowsLearning)
+{
+    Bar b;
+    const auto dotAt = [&b]
+    {
+        const auto a = b.bar.keyArea("MIDI");
+        return juce::Point<int>(juce::roundToInt(a.getX() + 13.0f),
+                                juce::roundToInt(a.getCentreY()));
+    }();
+    const auto idle = b.bar.createComponentSnapshot(b.bar.getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE(qmtest::near(idle.getPixelAt(dotAt.x, dotAt.y), juce::Colour(0xff3a3e44), 12));
+
+    b.bar.learnMode = [] { return true; };
+    const auto learning = b.bar.createComponentSnapshot(b.bar.getLocalBounds(), true, 1.0f);
+    qmtest::saveArtefact(learning, "menubar-learning");
+    const auto dot = learning.getPixelAt(dotAt.x, dotAt.y);
+    // The accent at alpha 0.3 to 1 over the key: always greener than the idle lamp.
+    EXPECT_GT(dot.getGreen(), dot.getRed() + 20) << qmtest::hex(dot);
+}
+} // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+
 #include "client/hw/unit/HwParams.h"
 #include "units/ombrix/OmbrixUnit.h"
 
+#include <clocale>
 #include <cstring>
 
 namespace
@@ -100,8 +102,14 @@ TEST(FormatValue, IgnoresTheLocalesDecimalSeparator)
 {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old != nullptr ? old : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
+#ifdef _WIN32
+    const char* german = "German_Germany.1252"; // Windows' own name for the locale
+#else
+    const char* german = "de_DE.UTF-8";
+#endif
+    if (std::setlocale(LC_NUMERIC, german) == nullptr)
         GTEST_SKIP() << "no German locale here";
+    ASSERT_EQ(std::localeconv()->decimal_point[0], ',');
     auto s = continuousSpec();
     s.decimals = 2;
     EXPECT_EQ(formatValue(s, 1.25f), "1.25");

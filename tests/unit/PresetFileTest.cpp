@@ -5,11 +5,14 @@
 #include "units/ombrix/OmbrixUnit.h"
 
 #include <cmath>
+#include <filesystem>
 #include <csignal>
 #include <map>
 #include <string>
 
+#if !JUCE_WINDOWS
 #include <sys/resource.h>
+#endif
 #include <unistd.h>
 
 namespace
@@ -196,12 +199,17 @@ TEST_F(PresetFolder, SaveLoadSaveGivesIdenticalBytes)
 // The name is written escaped into the file, and the escapes must pass the reader's checks.
 TEST_F(PresetFolder, NameWithMarkupCharactersLoadsBack)
 {
-    const auto outcome = PresetFile::save(processor, folder.getChildFile("R&B <Live> \"'1'\""));
+#if JUCE_WINDOWS
+    const juce::String name = "R&B 'Live' 1"; // Windows allows no <, > or " in a file name
+#else
+    const juce::String name = "R&B <Live> \"'1'\"";
+#endif
+    const auto outcome = PresetFile::save(processor, folder.getChildFile(name));
     ASSERT_TRUE(outcome.ok) << outcome.message;
     Processor fresh(ombrix::makeUnit());
     const auto loaded = PresetFile::load(fresh, outcome.file);
     ASSERT_TRUE(loaded.ok) << loaded.message;
-    EXPECT_EQ(fresh.presetTag(), "user:R&B <Live> \"'1'\"");
+    EXPECT_EQ(fresh.presetTag(), "user:" + name);
 }
 
 TEST_F(PresetFolder, SaveCreatesMissingFolders)
@@ -269,6 +277,8 @@ TEST_F(PresetFolder, SaveFailuresLeaveEverythingAsItWas)
     EXPECT_EQ(processor.presetTag(), "user:Before");
 }
 
+#if !JUCE_WINDOWS
+// POSIX only: a file size limit and a folder nobody may write.
 // A disk that fills up mid-write: the process's file size limit makes the write come up short.
 TEST_F(PresetFolder, ShortWriteLeavesTheExistingPresetIntact)
 {
@@ -309,6 +319,7 @@ TEST_F(PresetFolder, UnwritableFolderGivesTheWriteMessage)
     EXPECT_EQ(outcome.message, "The preset could not be written to " + target.getFullPathName()
                                    + ". Check that the folder is not read-only.");
 }
+#endif
 
 //==================================================================================================
 const char* const validBody = "<PARAM id=\"hfGain\" value=\"2.5\"/><PARAM id=\"bypass\" value=\"0\"/>";
@@ -479,7 +490,9 @@ TEST_F(PresetFolder, CheckOfAFileNameAndSize)
     // Far past the cap, and sparse: refused by its size alone, before any of it is read.
     const auto huge = folder.getChildFile("Huge.ombrixpreset");
     ASSERT_TRUE(huge.create().wasOk());
-    ASSERT_EQ(truncate(huge.getFullPathName().toRawUTF8(), 8LL << 30), 0);
+    std::error_code resized;
+    std::filesystem::resize_file(huge.getFullPathName().toStdString(), 8ULL << 30, resized);
+    ASSERT_FALSE(resized) << resized.message();
     EXPECT_EQ(PresetFile::check(product(), "Ombrix", huge, nullptr).message,
               "\"Huge.ombrixpreset\" is too large to be a preset, so it was not loaded.");
     ASSERT_TRUE(huge.deleteFile());

@@ -42,9 +42,8 @@ struct ViewCase
 ViewCase randomViewProperty(std::mt19937& random)
 {
     static const char* const keys[] = {"displayOpen", "tracePre", "view:mode", "a.b-c_d", "x1"};
-    static const char* const badKeys[] = {"Gr\xc3\xb6\xc3\x9f"
-                                          "e",
-                                          "two words", "1st", "-x", "k\xe2\x84\xaa"};
+    static const char* const badKeys[] = {"Gr\303\266\303\237e", "two words", "1st", "-x",
+                                          "k\xe2\x84\xaa"};
     std::uniform_int_distribution<int> kind(0, 9);
     ViewCase c;
     const int k = kind(random);
@@ -183,8 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ViewLimit{"plainKey", "tracePre", 1, true},
         ViewLimit{"nonAsciiKey",
-                  juce::String::fromUTF8("Gr\xc3\xb6\xc3\x9f"
-                                         "e"),
+                  juce::String::fromUTF8("Gr\303\266\303\237e"),
                   1, false},
         ViewLimit{"keyWithSpace", "two words", 1, false},
         ViewLimit{"keyStartingWithDigit", "1st", 1, false},

@@ -166,12 +166,18 @@ struct GestureCount : juce::AudioProcessorListener
     std::atomic<int> ended{0};
     void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override { ++begun; }
+    std::atomic<int> offMessageThread{0};
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override
+    {
+        ++begun;
+        if (!juce::MessageManager::existsAndIsCurrentThread())
+            ++offMessageThread;
+    }
     void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int) override { ++ended; }
 };
 
 // A host thread's program change is no undo step of the user's, but its values come in gestures
-// as on the message thread, so that the host records them as changes it can show.
+// on the message thread, as the user's own would, so that the host records them as changes.
 TEST(StateThreads, AProgramChangeOnAHostThreadMakesGesturesAndNoUndoStep)
 {
     auto p = statetest::makeProcessor(threePresets());
@@ -179,8 +185,11 @@ TEST(StateThreads, AProgramChangeOnAHostThreadMakesGesturesAndNoUndoStep)
     p->addListener(&gestures);
     std::thread host([&] { p->setCurrentProgram(2); });
     host.join();
+    EXPECT_EQ(p->getCurrentProgram(), 2);
+    pumpMessages(20);
     p->removeListener(&gestures);
     EXPECT_GT(gestures.begun.load(), 0);
+    EXPECT_EQ(gestures.offMessageThread.load(), 0);
     EXPECT_EQ(gestures.ended.load(), gestures.begun.load());
     EXPECT_EQ(p->getCurrentProgram(), 2);
     EXPECT_EQ(param(*p, "hfGain").getValue(), param(*p, "hfGain").convertTo0to1(-6.0f));
@@ -219,4 +228,26 @@ TEST(StateThreads, UndoCalledFromManyThreadsRunsOnTheMessageThreadAndKeepsRecord
     EXPECT_EQ(param(*p, "lfGain").getValue(), before);
 }
 
+} // namespace
+
+namespace
+{
+// A host that changes the program and then restores a state on its own thread gets the state:
+// the program's values, still on their way to the message thread, do not land over it.
+TEST(StateThreads, ARestoreAfterAHostThreadProgramChangeWins)
+{
+    auto p = statetest::makeProcessor(threePresets());
+    turn(*p, "hfGain", 0.9f);
+    const auto saved = statetest::saveState(*p);
+    std::thread host(
+        [&]
+        {
+            p->setCurrentProgram(2);
+            p->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+        });
+    host.join();
+    pumpMessages(20);
+    EXPECT_EQ(param(*p, "hfGain").getValue(), 0.9f);
+    EXPECT_EQ(statetest::chunkText(statetest::saveState(*p)), statetest::chunkText(saved));
+}
 } // namespace

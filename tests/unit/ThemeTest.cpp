@@ -203,8 +203,13 @@ TEST_P(ThemeFaceSlot, HoldsTheEmbeddedFace)
     theme.loadEmbeddedFaces();
     const auto& face = theme.*(GetParam().slot);
     ASSERT_NE(face, nullptr);
+#if JUCE_WINDOWS
+    // Windows names a font loaded from memory by its full name and gives it no style.
+    EXPECT_TRUE(face->getName().startsWith(GetParam().family)) << face->getName();
+#else
     EXPECT_EQ(face->getName(), GetParam().family);
     EXPECT_EQ(face->getStyle(), GetParam().style);
+#endif
     EXPECT_EQ(theme.condensedFamily, "Roboto Condensed");
 }
 

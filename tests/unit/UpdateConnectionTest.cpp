@@ -1,3 +1,4 @@
+#ifndef _WIN32 // the test server and the file checks use POSIX calls
 #include "client/update/UpdateTransfer.h"
 
 #include "tests/support/UpdateTestServer.h"
@@ -315,3 +316,4 @@ TEST_F(ConnectionTest, AFailedOpenLeavesNoFile)
 
 } // namespace
 } // namespace qelmora::update
+#endif

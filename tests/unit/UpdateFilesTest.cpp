@@ -1,3 +1,4 @@
+#ifndef _WIN32 // the test server and the file checks use POSIX calls
 #include "client/update/UpdateTransfer.h"
 
 #include "tests/support/UpdateTestSupport.h"
@@ -352,3 +353,4 @@ TEST(BuildSettings, AreUsable)
 
 } // namespace
 } // namespace qelmora::update
+#endif

@@ -1,5 +1,6 @@
 #include "units/ombrix/BrovaEngine.h"
 
+#include "units/ombrix/BrovaFma.h"
 #include "units/ombrix/BrovaKernel.h"
 
 #include <cmath>
@@ -12,8 +13,8 @@ namespace brova
 namespace
 {
 
-// Portable lanes: plain arrays, std::fma per lane (a hardware instruction where the target has
-// one, a correctly rounded library routine elsewhere).
+// Portable lanes: plain arrays, our own correctly rounded fused multiply-add per lane, so that they
+// give what the FMA instruction of the fast kernel gives on every system.
 template <int N>
 struct Vec
 {
@@ -79,15 +80,15 @@ struct Lanes
     }
     static V fma(V a, V b, V c) noexcept
     {
-        return map([&](int i) { return std::fma(a.v[i], b.v[i], c.v[i]); });
+        return map([&](int i) { return fusedMultiplyAdd(a.v[i], b.v[i], c.v[i]); });
     }
     static V fms(V a, V b, V c) noexcept
     {
-        return map([&](int i) { return std::fma(a.v[i], b.v[i], -c.v[i]); });
+        return map([&](int i) { return fusedMultiplyAdd(a.v[i], b.v[i], -c.v[i]); });
     }
     static V fnma(V a, V b, V c) noexcept
     {
-        return map([&](int i) { return std::fma(-a.v[i], b.v[i], c.v[i]); });
+        return map([&](int i) { return fusedMultiplyAdd(-a.v[i], b.v[i], c.v[i]); });
     }
     static V neg(V a) noexcept
     {

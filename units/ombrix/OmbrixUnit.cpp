@@ -159,7 +159,7 @@ qelmora::hw::UnitSpec makeUnit()
     unit.product.kind = "Console Channel EQ";
     unit.product.presetExtension = ".ombrixpreset";
     unit.product.manualUrl = QM_MANUAL_URL;
-    unit.product.version = "1.0.1";
+    unit.product.version = QM_VERSION; // the project's version, from the build
 
     unit.params = params();
     unit.presets = {qelmora::hw::Preset{"Init", {}}};

@@ -1,4 +1,6 @@
 #include "client/hw/midi/HwMidiLearn.h"
+#include "client/hw/state/HwStateNames.h"
+#include "client/hw/state/HwXmlText.h"
 #include "client/hw/support/HwMessageThread.h"
 
 #include <algorithm>
@@ -10,11 +12,11 @@ namespace qelmora::hw
 {
 namespace
 {
-const juce::Identifier mappingsTag{"MIDI_MAPPINGS"};
-const juce::Identifier mapTag{"MAP"};
-const juce::Identifier ccKey{"cc"};
-const juce::Identifier channelKey{"ch"};
-const juce::Identifier paramKey{"param"};
+const juce::Identifier& mappingsTag = persisted::mappingsTag;
+const juce::Identifier& mapTag = persisted::mappingTag;
+const juce::Identifier& ccKey = persisted::controller;
+const juce::Identifier& channelKey = persisted::channel;
+const juce::Identifier& paramKey = persisted::param;
 
 constexpr juce::uint8 statusMask = 0xf0;
 constexpr juce::uint8 controllerStatus = 0xb0;
@@ -57,12 +59,8 @@ int wholeNumber(const juce::var& v, int fallback)
     if (!v.isString())
         return fallback;
 
-    const auto text = v.toString().trim();
-    const auto digits = text.startsWithChar('-') ? text.substring(1) : text;
-    constexpr int maxDigits = 6;
-    if (digits.isEmpty() || digits.length() > maxDigits || !digits.containsOnly("0123456789"))
-        return fallback;
-    return text.getIntValue();
+    const auto n = xmltext::wholeInteger(v.toString());
+    return n && *n >= -1 && *n <= std::numeric_limits<int>::max() ? static_cast<int>(*n) : fallback;
 }
 } // namespace
 

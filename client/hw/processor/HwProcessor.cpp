@@ -63,7 +63,6 @@ Processor::Processor(UnitSpec spec)
     // Started last, so a host that builds instances off the message thread never has a watch
     // tick see a half-built processor.
     latencyWatch.startTimerHz(latencyWatchHz);
-    announceParametersToLv2Host();
 }
 
 Processor::~Processor()
@@ -96,15 +95,8 @@ void Processor::announceParametersToLv2Host()
 {
     if (wrapperType != wrapperType_LV2)
         return;
-    // Always posted: the wrapper starts listening only after the processor is built.
-    juce::MessageManager::callAsync(
-        [weak = std::weak_ptr<bool>(alive), this]
-        {
-            if (weak.lock() == nullptr)
-                return;
-            for (auto* p : getParameters())
-                p->sendValueChangedMessageToListeners(p->getValue());
-        });
+    for (auto* p : getParameters())
+        p->sendValueChangedMessageToListeners(p->getValue());
 }
 
 juce::AudioProcessorEditor* Processor::createEditor()
@@ -176,6 +168,10 @@ void Processor::prepareToPlay(double sampleRate, int samplesPerBlock)
         ringSize = wanted;
     }
     clearDry();
+
+    // The LV2 wrapper prepares once, on the thread that makes the instance, after it has started
+    // listening and before the host runs it.
+    announceParametersToLv2Host();
 }
 
 void Processor::reset()

@@ -5,6 +5,7 @@
 #include "client/hw/midi/HwMidiLearn.h"
 #include "client/hw/unit/HwParams.h"
 #include "client/hw/processor/HwTaps.h"
+#include "client/hw/state/HwStateNames.h"
 #include "client/hw/state/HwUndoHistory.h"
 #include "client/hw/unit/HwUnitSpec.h"
 
@@ -156,8 +157,9 @@ private:
     static constexpr int minDryRing = 4096; // the bypass path must cover a latency this long
 
     // An LV2 host learns a value only from the message the wrapper sends when it changes, and
-    // asks for none: after construction and after each restore every value is marked changed, so
-    // that the wrapper's next run reports them all. Nothing outside LV2.
+    // asks for none: on preparation and after each restore every value is marked changed, so
+    // that the wrapper's next run reports them all. Runs on the calling thread, which in both
+    // cases is the host's and never the audio thread's; nothing outside LV2.
     void announceParametersToLv2Host();
 
     void readValues() noexcept;
@@ -185,7 +187,18 @@ private:
     void initialiseState(); // the constructor's last step
     // Each unit parameter that differs from its target by more than 1e-7, inside its own gesture.
     void setUnitParameters(const std::vector<float>& targets);
-    std::vector<float> unitTargetsFrom(const juce::XmlElement& root) const;
+    // A host state chunk as read, before anything changes; restoreState then installs it.
+    struct RestoredState
+    {
+        int program = 0;
+        juce::String userPreset;
+        std::vector<float> targets; // one per chunkOrder entry
+        juce::ValueTree mappings;   // invalid when the chunk has none
+        juce::ValueTree view;
+        juce::ValueTree compare; // invalid when the chunk has none
+    };
+    RestoredState readRestoredState(const juce::XmlElement& xml) const;
+    void restoreState(const RestoredState& restored);
     std::vector<float> presetTargets(const Preset& preset) const;
     void installRestoredMappings(); // message thread
 
@@ -208,12 +221,15 @@ private:
     };
 
     std::atomic<int> currentProgram{0};
+    // Counts bulk changes (programs, presets, restores), so that a program change a host thread
+    // handed to the message thread is dropped when another came first.
+    std::atomic<unsigned> stateGeneration{0};
     juce::String userPresetName;
     std::vector<int> programOrder;
     Slot compareSlot = Slot::A;
     Snapshot otherSlot;
     UndoHistory::Stacks otherStacks;
-    juce::ValueTree viewState{"HW_VIEW"};
+    juce::ValueTree viewState{persisted::viewTag};
     juce::ValueTree savedMappings; // what the next chunk holds; invalid when there are none
     std::vector<juce::RangedAudioParameter*> chunkOrder; // the tree's own order of its entries
     std::shared_ptr<bool> alive = std::make_shared<bool>(true); // for work handed to the message thread

@@ -1,6 +1,7 @@
 #include "client/hw/state/HwPresetFile.h"
 
 #include "client/hw/processor/HwProcessor.h"
+#include "client/hw/state/HwStateNames.h"
 #include "client/hw/state/HwXmlText.h"
 
 #include <charconv>
@@ -12,13 +13,18 @@ namespace qelmora::hw
 {
 namespace
 {
-const juce::Identifier paramTag{"PARAM"};
-constexpr const char* idKey = "id";
-constexpr const char* valueKey = "value";
-constexpr const char* productKey = "product";
-constexpr const char* productNameKey = "productName";
-constexpr const char* formatKey = "presetFormat";
-constexpr const char* nameKey = "presetName";
+const juce::Identifier& idKey = persisted::id;
+const juce::Identifier& valueKey = persisted::value;
+const juce::Identifier& productKey = persisted::product;
+const juce::Identifier& productNameKey = persisted::productName;
+const juce::Identifier& formatKey = persisted::presetFormat;
+const juce::Identifier& nameKey = persisted::presetName;
+
+// PARAM children by exact tag, as the state reader takes them.
+std::vector<juce::XmlElement*> paramsOf(const juce::XmlElement& root)
+{
+    return xmltext::childrenByTag(root, persisted::paramTag);
+}
 
 constexpr const char* fallbackName = "My preset";
 constexpr const char* categorySeparator = " / ";
@@ -57,33 +63,6 @@ bool readNumber(const juce::String& text, double& result)
     if (v)
         result = *v;
     return v.has_value();
-}
-
-// A whole integer, or nothing; very long runs of digits count as large.
-bool readInteger(const juce::String& text, juce::int64& result)
-{
-    const auto t = text.trim();
-    const auto digits = (t.startsWithChar('-') || t.startsWithChar('+')) ? t.substring(1) : t;
-    if (digits.isEmpty() || !digits.containsOnly("0123456789"))
-        return false;
-    constexpr int maxDigits = 15;
-    if (digits.length() > maxDigits)
-        result = t.startsWithChar('-') ? std::numeric_limits<juce::int64>::min()
-                                       : std::numeric_limits<juce::int64>::max();
-    else
-        result = t.getLargeIntValue();
-    return true;
-}
-
-// Children by exact tag, as the state reader takes them: the framework's lookup also matches
-// other letter cases (and asserts on them), so such entries were counted here but never loaded.
-std::vector<juce::XmlElement*> paramsOf(const juce::XmlElement& root)
-{
-    std::vector<juce::XmlElement*> found;
-    for (auto* child : root.getChildIterator())
-        if (child->getTagName() == paramTag.toString())
-            found.push_back(child);
-    return found;
 }
 
 bool endsComplete(const juce::String& text, const juce::XmlElement& root)
@@ -249,7 +228,7 @@ PresetFile::Outcome PresetFile::save(Processor& processor, const juce::File& fil
     if (!temp.overwriteTargetFileWithTemporary())
         return writeFailed;
 
-    processor.applyPresetTag("user:" + name);
+    processor.applyPresetTag(persisted::userTagPrefix + name);
     return {true, {}, target};
 }
 
@@ -298,10 +277,10 @@ PresetFile::Outcome PresetFile::check(const ProductInfo& info, const juce::Strin
     }
 
     // No format, or one that no version ever wrote, is damage; only a higher one is newer.
-    juce::int64 presetFormat = 0;
-    if (!readInteger(root->getStringAttribute(formatKey), presetFormat) || presetFormat < format)
+    const auto presetFormat = xmltext::wholeInteger(root->getStringAttribute(formatKey));
+    if (!presetFormat || *presetFormat < format)
         return damaged;
-    if (presetFormat != format)
+    if (*presetFormat != format)
         return failure(file, notLoaded(file, "was saved by a newer version of " + model));
 
     int counted = 0;

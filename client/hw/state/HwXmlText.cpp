@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace qelmora::hw::xmltext
@@ -201,5 +202,37 @@ std::optional<double> wholeNumber(const juce::String& text)
     if (error != std::errc() || end != last || !std::isfinite(v))
         return std::nullopt;
     return v;
+}
+
+std::optional<juce::int64> wholeInteger(const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    const bool negative = trimmed.startsWithChar('-');
+    const auto digits = (negative || trimmed.startsWithChar('+')) ? trimmed.substring(1) : trimmed;
+    if (digits.isEmpty() || !digits.containsOnly("0123456789"))
+        return std::nullopt;
+    constexpr int maxDigits = 18; // below 2^63
+    if (digits.trimCharactersAtStart("0").length() > maxDigits)
+        return negative ? std::numeric_limits<juce::int64>::min()
+                        : std::numeric_limits<juce::int64>::max();
+    const auto magnitude = digits.getLargeIntValue();
+    return negative ? -magnitude : magnitude;
+}
+
+const juce::XmlElement* childByTag(const juce::XmlElement& parent, juce::StringRef tag)
+{
+    for (auto* child : parent.getChildIterator())
+        if (child->getTagName() == tag)
+            return child;
+    return nullptr;
+}
+
+std::vector<juce::XmlElement*> childrenByTag(const juce::XmlElement& parent, juce::StringRef tag)
+{
+    std::vector<juce::XmlElement*> found;
+    for (auto* child : parent.getChildIterator())
+        if (child->getTagName() == tag)
+            found.push_back(child);
+    return found;
 }
 } // namespace qelmora::hw::xmltext

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs the Windows build's unit tests and its VST3 in a cross-built JUCE host under Wine, on a
+# virtual display. Expects scripts/build-windows.sh to have built with QM_WIN_TESTS=ON; with
+# QM_COMPARE_SOUND naming the Linux build's rendering of the fixed test signal, the VST3 must give
+# the same samples.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out="$PWD/build/windows"
+
+packages=(wine wine64 xvfb xauth)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -q
+    $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine="$(command -v wine64 || command -v wine)"
+export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+
+run() {
+    echo "-- $(basename "$1") under Wine"
+    xvfb-run -a -s "-screen 0 1920x1200x24" "$wine" "$@"
+}
+
+tests="$out/plugin/tests"
+run "$tests/qm_tests.exe" --gtest_brief=1
+run "$tests/qm_alloc_tests.exe" --gtest_brief=1
+host="$(find "$tests/host" -name qm_host_tests.exe -type f | head -n 1)"
+# The Windows build has no LV2.
+QM_COMPARE_SOUND="${QM_COMPARE_SOUND:+Z:$QM_COMPARE_SOUND}" run "$host" --gtest_filter='-*LV2*'
+"$wine"server -k 2>/dev/null || true
+echo "Windows tests passed."
