@@ -173,9 +173,8 @@ public:
 
     ~ControlWindow()
     {
-        // The mouse leaves before the window goes, and the pointer goes where no later window is.
+        // The mouse leaves before the window goes.
         moveTo(nullptr, {-50.0f, -50.0f});
-        juce::Desktop::setMousePosition({1200, 1000});
         controls.clear();
         window.removeFromDesktop();
     }
@@ -241,11 +240,11 @@ public:
                                 toPeer(c, centreOf(c)), time += 10, w);
         juce::ModifierKeys::currentModifiers = {};
     }
-    // Hovering reads the pointer of the display itself, so the real pointer moves too.
+    // The display's own pointer stays where it is: tests run side by side on one display, and
+    // a pointer moved over another test's window would reach it.
     void moveTo(FaceControl* c, juce::Point<float> at)
     {
         const auto p = c != nullptr ? toPeer(*c, at) : at;
-        juce::Desktop::setMousePosition(window.localPointToGlobal(p).roundToInt());
         peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p, {}, 0.0f, 0.0f,
                                 time += 10);
     }

@@ -18,6 +18,14 @@ protected:
 
     size_t undoSteps() { return processor->undoHistory.copyStacks().undo.size(); }
 
+    // Runs the message loop for ms, then, on a slow machine, up to a second more until done.
+    static void pumpAtLeast(int ms, const std::function<bool()>& done)
+    {
+        qmtest::pumpMessages(ms);
+        for (int i = 0; i < 100 && !done(); ++i)
+            qmtest::pumpMessages(10);
+    }
+
     // Drags a knob from its centre upwards by `pixels` in steps of at most 10 pixels.
     void dragUp(FaceControl& c, float pixels, ModifierKeys mods = {})
     {
@@ -114,19 +122,22 @@ TEST_F(FaceControlInput, WheelStepsWithinTheGroupingTimeAreOneGestureAndALaterSt
     GestureCounter host(gain);
     const float start = gain.getValue();
 
+    const auto t0 = juce::Time::getMillisecondCounterHiRes();
     ui.wheel(knob, 0.25f);
     EXPECT_NEAR(gain.getValue(), start + 0.03f, 1e-5f);
     qmtest::pumpMessages(600);
+    if (juce::Time::getMillisecondCounterHiRes() - t0 >= FaceControl::wheelGestureMs)
+        GTEST_SKIP() << "the machine stalled past the grouping time";
     ui.wheel(knob, 0.25f);
     EXPECT_EQ(host.begins, 1);
     EXPECT_EQ(host.ends, 0);
 
-    qmtest::pumpMessages(700);
+    pumpAtLeast(700, [&] { return host.ends == 1; });
     EXPECT_EQ(host.ends, 1);
     ui.wheel(knob, -0.25f, shift);
     EXPECT_NEAR(gain.getValue(), start + 0.06f - 0.005f, 1e-5f);
     EXPECT_EQ(host.begins, 2);
-    qmtest::pumpMessages(700);
+    pumpAtLeast(700, [&] { return host.ends == 2; });
     EXPECT_EQ(host.ends, 2);
     EXPECT_EQ(host.maxDepth, 1);
     EXPECT_EQ(host.changesOutside, 0);
@@ -170,7 +181,7 @@ TEST_F(FaceControlInput, AControlDestroyedMidWheelRunEndsItsGesture)
     ASSERT_EQ(host.depth, 1);
     ui.destroy(knob);
     EXPECT_EQ(host.depth, 0);
-    qmtest::pumpMessages(700);
+    qmtest::pumpMessages(700); // no timer left to end it twice
     EXPECT_EQ(host.ends, 1);
 }
 
@@ -253,6 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
                        w.wheel(k, 0.25f);
                        w.wheel(k, 0.25f);
                        qmtest::pumpMessages(700);
+                       for (int i = 0; i < 100 && k.gestureOpen(); ++i)
+                           qmtest::pumpMessages(10);
                    },
                    0.59f},
         ChangeCase{"KnobDoubleClickToDefault", [] { return knobSpec("hmfQ"); }, "hmfQ", 0.9f,

@@ -14,7 +14,7 @@ TEST(FaceControlThread, HostAutomationReachesTheControlAsynchronouslyOnTheMessag
     ControlWindow ui;
     auto& knob = ui.add(*processor, knobSpec());
     ui.moveTo(&knob, ControlWindow::centreOf(knob)); // hovered: every update refreshes its tooltip
-    ASSERT_TRUE(knob.isMouseOver());
+    ASSERT_TRUE(knob.isMouseOverOrDragging());
     const int before = ui.host.tooltipCalls;
 
     auto& gain = param(*processor, "hfGain");

@@ -330,21 +330,33 @@ TEST(FaceImageLevels, AveragesAreasAndKeepsFramesApart)
 //==================================================================================================
 // The whole faceplate as the user sees it, at the base size and at twice it.
 
-// The knob's frame reduced to the pixels it covers, each the plain mean of the source pixels
-// whose centres fall inside it.
-juce::Image boxReduced(const juce::Image& frame, int w, int h)
+// The knob's frame as it should land on the pixels of the rendered image when drawn over box
+// (in those pixels, at any fraction): each pixel wholly inside the box is the plain mean of the
+// frame pixels whose centres fall inside it; pixels the box covers only in part are left
+// transparent, so they are not compared. The image starts at the pixel holding the box's top left.
+juce::Image boxReduced(const juce::Image& frame, juce::Rectangle<float> box)
 {
+    const int x0 = static_cast<int>(std::floor(box.getX()));
+    const int y0 = static_cast<int>(std::floor(box.getY()));
+    const int w = static_cast<int>(std::ceil(box.getRight())) - x0;
+    const int h = static_cast<int>(std::ceil(box.getBottom())) - y0;
     juce::Image out(juce::Image::ARGB, w, h, true);
-    const auto fx = static_cast<double>(frame.getWidth()) / w;
-    const auto fy = static_cast<double>(frame.getHeight()) / h;
+    const auto perX = static_cast<double>(frame.getWidth()) / box.getWidth();
+    const auto perY = static_cast<double>(frame.getHeight()) / box.getHeight();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
         {
+            const double left = x0 + x, top = y0 + y;
+            if (left < box.getX() || top < box.getY() || left + 1 > box.getRight() ||
+                top + 1 > box.getBottom())
+                continue;
+            // Frame pixels whose centres, mapped onto the image, fall in this pixel.
+            const auto fromX = (left - box.getX()) * perX - 0.5, toX = fromX + perX;
+            const auto fromY = (top - box.getY()) * perY - 0.5, toY = fromY + perY;
             double a = 0, r = 0, g = 0, b = 0;
             int n = 0;
-            for (int sy = static_cast<int>(std::ceil(y * fy - 0.5)); sy < (y + 1) * fy - 0.5; ++sy)
-                for (int sx = static_cast<int>(std::ceil(x * fx - 0.5)); sx < (x + 1) * fx - 0.5;
-                     ++sx)
+            for (int sy = static_cast<int>(std::ceil(fromY)); sy < toY; ++sy)
+                for (int sx = static_cast<int>(std::ceil(fromX)); sx < toX; ++sx)
                 {
                     const auto c = frame.getPixelAt(sx, sy);
                     a += c.getAlpha();
@@ -410,19 +422,19 @@ TEST_P(FaceplateRendered, KnobsShowTheirDefaultFramesAtTheirPlaces)
             return strip.getClippedImage({0, i * frameHeight, strip.getWidth(), frameHeight});
         };
 
-        const auto box = (c->getBounds().toFloat() * scale).toNearestInt();
+        const auto box = c->getBounds().toFloat() * scale;
+        const auto at = box.getTopLeft().toInt();
         const auto index = c->frameIndex();
         ASSERT_GE(index, 0);
-        const auto expected = meanDifference(
-            shot, box.getPosition(), boxReduced(frameOf(index), box.getWidth(), box.getHeight()));
+        const auto expected = meanDifference(shot, at, boxReduced(frameOf(index), box));
         const auto other = (index + c->spec.strip.count / 2) % c->spec.strip.count;
-        const auto wrong = meanDifference(
-            shot, box.getPosition(), boxReduced(frameOf(other), box.getWidth(), box.getHeight()));
+        const auto wrong = meanDifference(shot, at, boxReduced(frameOf(other), box));
         const auto shifted =
-            meanDifference(shot, box.getPosition() + juce::Point<int>(3, 2),
-                           boxReduced(frameOf(index), box.getWidth(), box.getHeight()));
-        EXPECT_LT(expected, 6.0) << "wrong frame " << wrong << ", shifted " << shifted;
-        EXPECT_LT(expected * 2.0, wrong);
+            meanDifference(shot, at + juce::Point<int>(2, 1), boxReduced(frameOf(index), box));
+        // At half size a knob is some thirty pixels across and every pixel is an edge.
+        const auto bound = scale < 1.0f ? 9.0 : 6.0, apart = scale < 1.0f ? 1.4 : 2.0;
+        EXPECT_LT(expected, bound) << "wrong frame " << wrong << ", shifted " << shifted;
+        EXPECT_LT(expected * apart, wrong);
         EXPECT_LT(expected * 2.0, shifted);
     }
     EXPECT_EQ(knobs, 10);
@@ -431,7 +443,7 @@ TEST_P(FaceplateRendered, KnobsShowTheirDefaultFramesAtTheirPlaces)
 TEST_P(FaceplateRendered, BrandBadgesStayInsideTheirZones)
 {
     const auto scale = GetParam();
-    auto& p = build();
+    build();
     const auto withBrand = render(scale);
     auto bare = layout;
     bare.badges.clear();
@@ -440,7 +452,7 @@ TEST_P(FaceplateRendered, BrandBadgesStayInsideTheirZones)
     const auto withoutBrand = render(scale);
     save(withBrand, "faceplate-brand-" + juce::String(scale, 1) + "x.png");
 
-    const auto s = p.scale() * scale;
+    const auto s = plate->scale() * scale;
     std::vector<juce::Rectangle<int>> zones;
     for (const auto& z : layout.brandZones)
         zones.push_back((z.rect * s).getSmallestIntegerContainer());
@@ -471,7 +483,35 @@ TEST_P(FaceplateRendered, BrandBadgesStayInsideTheirZones)
             << layout.brandZones[i].id;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, FaceplateRendered, testing::Values(1.0f, 2.0f));
+INSTANTIATE_TEST_SUITE_P(Scales, FaceplateRendered, testing::Values(0.5f, 1.0f, 2.0f, 3.0f));
+
+// The editor scales its content with a transform, not by resizing the faceplate: drawn that
+// way, the faceplate chooses the same reductions as when rendered at that scale directly.
+TEST_F(FaceplateFixture, ScaledByItsParentsTransformAsWhenRenderedAtThatScale)
+{
+    build();
+    juce::Component content;
+    content.setBounds(0, 0, baseWidth, baseHeight);
+    window.removeChildComponent(plate.get());
+    content.addAndMakeVisible(*plate);
+    juce::Component scaled;
+    scaled.setBounds(0, 0, 3 * baseWidth, 3 * baseHeight);
+    content.setTransform(juce::AffineTransform::scale(3.0f));
+    scaled.addAndMakeVisible(content);
+
+    const auto throughTransform =
+        scaled.createComponentSnapshot(scaled.getLocalBounds(), true, 1.0f);
+    const auto direct = render(3.0f);
+    save(throughTransform, "faceplate-transform-3.0x.png");
+    ASSERT_EQ(throughTransform.getWidth(), direct.getWidth());
+    double sum = 0;
+    for (int y = 0; y < direct.getHeight(); ++y)
+        for (int x = 0; x < direct.getWidth(); ++x)
+            sum += std::abs(throughTransform.getPixelAt(x, y).getPerceivedBrightness() -
+                            direct.getPixelAt(x, y).getPerceivedBrightness());
+    EXPECT_LT(sum / (direct.getWidth() * direct.getHeight()), 0.01);
+    content.removeChildComponent(plate.get());
+}
 
 // Without badges the zones carry the brand: the wordmark on the logo zone, the model on the
 // wordmark plate, and nothing on the model zone, whose model the plate already shows.
@@ -551,6 +591,58 @@ TEST_F(FaceplateFixture, WithheldArtDrawsThePlaceholderAndVectorControls)
             if (shot.getPixelAt(x, y).getPerceivedBrightness() < 0.45f)
                 ++ink;
     EXPECT_GT(ink, 20);
+}
+
+// The plate drawn once per size on screen follows every change of scale and of size.
+TEST_F(FaceplateFixture, RepaintsAtEveryScaleAndSizeAlike)
+{
+    build();
+    const auto first = render(1.0f);
+    const auto twice = render(2.0f);
+    const auto again = render(1.0f);
+    ASSERT_EQ(twice.getWidth(), 2 * baseWidth);
+    for (int y = 0; y < first.getHeight(); ++y)
+        for (int x = 0; x < first.getWidth(); ++x)
+            ASSERT_EQ(first.getPixelAt(x, y), again.getPixelAt(x, y)) << x << ", " << y;
+
+    plate->setSize(2 * baseWidth, 2 * baseHeight);
+    const auto resized = render(1.0f);
+    double sum = 0;
+    for (int y = 0; y < twice.getHeight(); ++y)
+        for (int x = 0; x < twice.getWidth(); ++x)
+            sum += std::abs(twice.getPixelAt(x, y).getPerceivedBrightness() -
+                            resized.getPixelAt(x, y).getPerceivedBrightness());
+    EXPECT_LT(sum / (twice.getWidth() * twice.getHeight()), 0.01);
+}
+
+// A layout whose numbers are as large and as small as the reader lets through still builds,
+// lays out and paints: the controls' bounds stay whole numbers far inside what an int holds.
+TEST_F(FaceplateFixture, HostileLayoutStillPaints)
+{
+    const auto hostile = FaceLayout::parse(
+        R"({"format": "qm.hw.controls/1", "image": {"width": 1e-30, "height": 1e300},
+            "badges": [{"kind": "name", "name_frac": 1e300, "rect": [-1e9, -1e9, 1e9, 1e9]},
+                       {"kind": "vtext", "rect": [0, 0, 1e9, 1e9]}],
+            "controls": [
+              {"id": "k", "type": "knob", "param": "hf_gain", "centre": [1e300, -1e300],
+               "radius": 1e300, "strip": "s", "scale": [{"label": "a", "value": 0, "angle": 0},
+                                                        {"label": "b", "value": 1, "angle": 1e300}]},
+              {"id": "s", "type": "switch", "param": "hf_bell", "states": ["a", "b", "c"],
+               "angles": [1e300, -1e300, 0], "bounds": [0, 0, 1e300, 1e300]},
+              {"id": "m", "type": "meter", "param": "hf_gain", "bounds": [0, 0, 1e-30, 1e300],
+               "pivot": [1e300, 1e300], "frames": {"image": "x.png", "count": 1e300,
+                                                    "frame_size": [1e-30, 1e300]}}]})",
+        {}, processor->unitSpec.face.bindings);
+    auto& p = build(face, hostile);
+    for (auto* c : p.getControls())
+    {
+        EXPECT_LE(std::abs(c->getX()), 1 << 24) << c->spec.id;
+        EXPECT_LE(c->getWidth(), 1 << 25) << c->spec.id;
+    }
+    const auto shot = render(1.0f);
+    EXPECT_EQ(shot.getWidth(), baseWidth);
+    (void)p.finish();
+    (void)p.inkFor({-1e30f, -1e30f, 1e30f, 1e30f});
 }
 
 TEST_F(FaceplateFixture, FeedsEveryControlAndPaintsLearnMarksOverThem)

@@ -42,17 +42,19 @@ float toRadians(float degrees)
     return juce::degreesToRadians(degrees);
 }
 
-// A view property as an integer; what cannot be one reads as the fallback.
+// A view property as an integer; what cannot be one reads as the fallback. A restored session
+// brings them back as text, which is read as a number first: an integer reader would overflow on
+// a long run of digits.
 int intFrom(const juce::var& v, int fallback)
 {
+    double d = 0.0;
     if (v.isInt() || v.isInt64() || v.isDouble() || v.isBool())
-    {
-        const double d = static_cast<double>(v);
-        return std::isfinite(d) ? static_cast<int>(std::clamp(d, -1.0e9, 1.0e9)) : fallback;
-    }
-    if (v.isString())
-        return v.toString().getIntValue();
-    return fallback;
+        d = static_cast<double>(v);
+    else if (v.isString())
+        d = v.toString().getDoubleValue();
+    else
+        return fallback;
+    return std::isfinite(d) ? static_cast<int>(std::clamp(d, -1.0e9, 1.0e9)) : fallback;
 }
 
 // The angle of a value on a knob's printed scale: held at the ends, linear between pairs.
@@ -82,6 +84,13 @@ FaceControl::FaceControl(Processor& p, FaceHost& h, const LookAndFeel& look,
                          const ControlSpec& controlSpec, bool art, const ImageLoader& imageLoader)
     : processor(p), host(h), lookAndFeel(look), spec(controlSpec), hasArt(art)
 {
+    if (const auto key = viewKey(); key.isNotEmpty())
+        paramView = key;
+    if (spec.source.startsWith(viewPrefix))
+        if (const auto key = spec.source.fromFirstOccurrenceOf(viewPrefix, false, false);
+            key.isNotEmpty())
+            sourceView = key;
+
     if (spec.param.isNotEmpty() && !isViewBound())
     {
         if (auto* found = processor.parameter(spec.param))
@@ -178,11 +187,9 @@ int FaceControl::discreteSteps() const
 
 int FaceControl::viewIndex() const
 {
-    const auto key = viewKey();
-    if (key.isEmpty())
+    if (!paramView.isValid())
         return spec.defaultPos;
-    return intFrom(processor.getViewProperty(juce::Identifier(key), spec.defaultPos),
-                   spec.defaultPos);
+    return intFrom(processor.getViewProperty(paramView, spec.defaultPos), spec.defaultPos);
 }
 
 float FaceControl::overrideValue() const
@@ -256,11 +263,10 @@ void FaceControl::setPosition(float p, bool completeGesture)
         return;
     }
 
-    const auto key = viewKey();
-    if (key.isNotEmpty())
+    if (paramView.isValid())
     {
         const int n = numPositions();
-        processor.setViewProperty(juce::Identifier(key), nearest(p * static_cast<float>(n - 1)));
+        processor.setViewProperty(paramView, nearest(p * static_cast<float>(n - 1)));
         repaint();
         if (auto* parent = getParentComponent())
             parent->repaint();
@@ -302,9 +308,9 @@ void FaceControl::click(bool shift)
     {
         attachment->setValueAsCompleteGesture(parameter->convertFrom0to1(spec.litValue));
     }
-    else if (const auto key = viewKey(); key.isNotEmpty())
+    else if (paramView.isValid())
     {
-        processor.setViewProperty(juce::Identifier(key), nearest(spec.litValue));
+        processor.setViewProperty(paramView, nearest(spec.litValue));
     }
 
     // Sibling buttons of the same parameter change with this one.
@@ -562,16 +568,22 @@ void FaceControl::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWhe
 
 juce::String FaceControl::vuMode() const
 {
+    return currentMode();
+}
+
+// A reference into the spec, so that a meter's tick makes no text of its own.
+const juce::String& FaceControl::currentMode() const
+{
+    static const juce::String gainReduction{"gr"};
     if (!spec.source.startsWith(viewPrefix))
         return spec.source;
-    const auto key = spec.source.fromFirstOccurrenceOf(viewPrefix, false, false);
     const int index =
-        key.isEmpty() ? spec.defaultPos
-                      : intFrom(processor.getViewProperty(juce::Identifier(key), spec.defaultPos),
-                                spec.defaultPos);
+        sourceView.isValid()
+            ? intFrom(processor.getViewProperty(sourceView, spec.defaultPos), spec.defaultPos)
+            : spec.defaultPos;
     if (index < 0 || index >= spec.modes.size())
-        return "gr";
-    return spec.modes[index];
+        return gainReduction;
+    return spec.modes.getReference(index);
 }
 
 float FaceControl::positionForDb(float db) const
@@ -588,7 +600,7 @@ float FaceControl::restValue() const
 
 float FaceControl::vuDeflectionTarget(const UiFeed& f) const
 {
-    const auto m = vuMode();
+    const auto& m = currentMode();
     const int count = f.frames != nullptr ? std::max(0, f.numFrames) : 0;
 
     if (m == "gr")
@@ -634,11 +646,14 @@ float FaceControl::vuDeflectionTarget(const UiFeed& f) const
         return positionForDb(idleDb);
 
     constexpr float plainOffset = 4.0f; // "out+4" reads as "out"
-    const float offset =
-        m.startsWith("out+")
-            ? std::max(0.0f,
-                       m.fromFirstOccurrenceOf("+", false, false).getFloatValue() - plainOffset)
-            : 0.0f;
+    float offset = 0.0f;
+    if (m.startsWith("out+"))
+    {
+        constexpr int prefixLength = 4;
+        const double n =
+            juce::CharacterFunctions::getDoubleValue(m.getCharPointer() + prefixLength);
+        offset = std::max(0.0f, static_cast<float>(n) - plainOffset);
+    }
     return positionForDb(db - spec.refDbfs - offset);
 }
 

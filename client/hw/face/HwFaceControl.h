@@ -146,6 +146,9 @@ private:
     float overrideValue() const;          // -1 without an override parameter
     void endWheelGesture();
     void refreshTooltip();
+    const juce::String& currentMode() const;
+
+    juce::Identifier paramView, sourceView; // the view properties named by param and source
 
     float dragStartPos = 0.0f;
     juce::Point<float> dragStart;

@@ -157,7 +157,17 @@ Faceplate::~Faceplate()
 
 float Faceplate::scale() const
 {
-    return layout.artWidth > 0.0f ? static_cast<float>(getWidth()) / layout.artWidth : 1.0f;
+    if (layout.artWidth <= 0.0f)
+        return 1.0f;
+    return std::min(static_cast<float>(getWidth()) / layout.artWidth, maxScale);
+}
+
+// A glyph is cached whole at its size, however little of it the clip lets through, so no text
+// is drawn taller than the faceplate, whatever a layout's numbers say.
+juce::Font Faceplate::plateFont(float height, bool bold) const
+{
+    const auto tallest = std::max(1.0f, static_cast<float>(getHeight()));
+    return lookAndFeel.theme.font(juce::jlimit(1.0f, tallest, height), bold);
 }
 
 float Faceplate::imageScale() const
@@ -205,6 +215,7 @@ void Faceplate::resized()
         c->setBounds(coverOf(areaOf(c->spec)));
     }
     levels->builtFor = 0.0f;
+    plate = {};
 }
 
 // The levels drawn from depend on the pixels on screen, which the editor's transform and the
@@ -215,6 +226,7 @@ void Faceplate::chooseImageLevels(float pixelScale)
         return;
     levels->builtFor = pixelScale;
 
+    plate = {};
     if (art.isValid())
         shownArt = levels->art.levelFor(static_cast<float>(getWidth()) * pixelScale,
                                         static_cast<float>(getHeight()) * pixelScale);
@@ -232,12 +244,36 @@ void Faceplate::chooseImageLevels(float pixelScale)
 
 void Faceplate::paint(juce::Graphics& g)
 {
-    chooseImageLevels(g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    chooseImageLevels(pixelScale);
     if (!art.isValid())
         return paintPlaceholder(g);
+
+    // Art and brand never change after construction: drawn once per size on screen into a plate
+    // of the screen's pixels, every later paint (the learn marks' pulse repaints all of it on
+    // every tick) is one copy.
+    const auto w = juce::roundToInt(static_cast<float>(getWidth()) * pixelScale);
+    const auto h = juce::roundToInt(static_cast<float>(getHeight()) * pixelScale);
+    if (w <= 0 || h <= 0 || static_cast<juce::int64>(w) * h > maxPlatePixels)
+    {
+        g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+        g.drawImage(shownArt, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        paintBrand(g);
+        return;
+    }
+    if (plate.getWidth() != w || plate.getHeight() != h)
+    {
+        plate = juce::Image(juce::Image::ARGB, w, h, true);
+        juce::Graphics pg(plate);
+        pg.addTransform(
+            juce::AffineTransform::scale(static_cast<float>(w) / static_cast<float>(getWidth()),
+                                         static_cast<float>(h) / static_cast<float>(getHeight())));
+        pg.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+        pg.drawImage(shownArt, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        paintBrand(pg);
+    }
     g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
-    g.drawImage(shownArt, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-    paintBrand(g);
+    g.drawImage(plate, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 void Faceplate::paintOverChildren(juce::Graphics& g)
@@ -345,7 +381,7 @@ void Faceplate::paintBrand(juce::Graphics& g)
         if (zone.id == "nameplate" && hasModel)
         {
             g.setColour(ink.withAlpha(0.85f));
-            drawFitted(g, kind, theme.font(0.42f * r.getHeight(), true), 0.2f, r,
+            drawFitted(g, kind, plateFont(0.42f * r.getHeight(), true), 0.2f, r,
                        juce::Justification::centredLeft, 0.6f);
         }
         else if (isPlateZone(zone) || modelZone)
@@ -369,13 +405,13 @@ void Faceplate::paintBrand(juce::Graphics& g)
             }
             const auto modelSize = f * r.getHeight();
             g.setColour(ink.withAlpha(0.92f));
-            drawFitted(g, model, theme.font(modelSize, true), 0.06f,
+            drawFitted(g, model, plateFont(modelSize, true), 0.06f,
                        {r.getX(), y, r.getWidth(), 1.15f * modelSize}, justification, 0.7f);
             if (kind.isNotEmpty() && (isPlateZone(zone) || !hasPlate))
             {
                 const auto kindSize = std::max(0.09f * r.getHeight(), 6.0f);
                 g.setColour(ink.withAlpha(0.8f));
-                drawFitted(g, kind, theme.font(kindSize, false), 0.3f,
+                drawFitted(g, kind, plateFont(kindSize, false), 0.3f,
                            {r.getX(), y + 1.2f * modelSize, r.getWidth(), 1.4f * kindSize},
                            justification, 0.6f);
             }
@@ -457,7 +493,7 @@ void Faceplate::paintPlaceholder(juce::Graphics& g)
                                           {170.0f * s, 70.0f * s, 600.0f * s, 30.0f * s}));
         g.setColour(theme.panelInk);
         drawFitted(g, processor.unitSpec.product.model.toUpperCase(),
-                   theme.font(std::max(58.0f * s, 10.0f), true), 0.04f,
+                   plateFont(std::max(58.0f * s, 10.0f), true), 0.04f,
                    {170.0f * s, 106.0f * s, 600.0f * s, 64.0f * s},
                    juce::Justification::centredLeft, 1.0f);
     }
@@ -472,7 +508,7 @@ void Faceplate::paintPlaceholder(juce::Graphics& g)
         const auto a = areaOf(c);
         if (c.label.isNotEmpty() && c.kind != ControlSpec::vu && c.kind != ControlSpec::display)
         {
-            g.setFont(theme.font(std::max(26.0f * s, 8.0f), true));
+            g.setFont(plateFont(std::max(26.0f * s, 8.0f), true));
             const auto lamp = c.kind == ControlSpec::lamp;
             const auto box = juce::Rectangle<float>((lamp ? 4.0f : 2.2f) * a.getWidth(), 34.0f * s)
                                  .withCentre({a.getCentreX(), lamp ? a.getBottom() + 23.8f * s
@@ -484,7 +520,7 @@ void Faceplate::paintPlaceholder(juce::Graphics& g)
                                 c.kind == ControlSpec::toggle;
         if (switchKind && !c.labels.isEmpty())
         {
-            g.setFont(theme.font(std::max(19.0f * s, 7.0f), true));
+            g.setFont(plateFont(std::max(19.0f * s, 7.0f), true));
             const auto n = c.labels.size();
             const bool ownAngles = static_cast<int>(c.angles.size()) == n;
             for (int i = 0; i < n; ++i)
@@ -511,7 +547,7 @@ void Faceplate::paintPlaceholder(juce::Graphics& g)
 
         if (c.kind == ControlSpec::knob && c.labels.size() == 2)
         {
-            g.setFont(theme.font(std::max(18.0f * s, 7.0f), false));
+            g.setFont(plateFont(std::max(18.0f * s, 7.0f), false));
             const float ends[] = {c.minAngle - 12.0f, c.maxAngle + 12.0f};
             for (int i = 0; i < 2; ++i)
             {
@@ -528,7 +564,7 @@ void Faceplate::paintPlaceholder(juce::Graphics& g)
     }
 
     g.setColour(theme.panelInk.withAlpha(0.45f));
-    g.setFont(theme.font(std::max(18.0f * s, 8.0f), false));
+    g.setFont(plateFont(std::max(18.0f * s, 8.0f), false));
     g.drawText("placeholder panel", bounds.reduced(40.0f * s, 14.0f * s),
                juce::Justification::bottomRight, false);
 }

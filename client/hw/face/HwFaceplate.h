@@ -58,8 +58,10 @@ public:
     // Moves needles and lamps; the editor's UI tick.
     void feed(const UiFeed& feed);
 
-    // Component pixels per art pixel.
+    // Component pixels per art pixel: the width over the art width, at most maxScale (an art a
+    // fraction of a pixel wide would otherwise blow every measure up without bound).
     float scale() const;
+    static constexpr float maxScale = 64.0f;
     bool hasArt() const noexcept { return art.isValid(); }
     const FaceLayout& getLayout() const noexcept { return layout; }
     std::vector<FaceControl*> getControls() const;
@@ -75,6 +77,7 @@ public:
 private:
     // Art pixels to the art image's pixels (the art may be drawn at a higher density).
     float imageScale() const;
+    juce::Font plateFont(float height, bool bold) const;
     void chooseImageLevels(float pixelScale);
 
     FaceLayout layout;
@@ -85,6 +88,10 @@ private:
     struct Levels;
     std::unique_ptr<Levels> levels;
     juce::Image shownArt; // the level the art is drawn from at the current size
+    juce::Image plate;    // art and brand at the current size on screen, in its pixels
+    // Beyond this many pixels (three times the base size on a dense display is under half of
+    // it) the plate is not kept but drawn on every paint.
+    static constexpr juce::int64 maxPlatePixels = 8 << 20;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Faceplate)
 };
