@@ -170,6 +170,92 @@ def check_window(app, source):
     assert bar_mean < 0.2, f"menu bar mean {bar_mean:.3f}: dark expected"
 
 
+# The LMF band's node colour on the EQ curve, and the faceplate knobs it drives, as the layout
+# places them (art pixels).
+LMF_NODE = (0x3A, 0x9A, 0xD6)
+LMF_KNOBS = ("lmf_gain", "lmf_freq")
+UNMOVED_KNOB = "hf_gain"
+
+
+def layout_knob(source, control_id):
+    """Centre and radius of a faceplate knob in the editor's base coordinates."""
+    import json
+    layout = json.loads((source / "resources" / "controls.json").read_text())
+    scale = FACE[2] / layout["image"]["width"]
+    for c in layout["controls"]:
+        if c["id"] == control_id:
+            cx, cy = c["centre"]
+            return FACE[0] + cx * scale, FACE[1] + cy * scale, c["radius"] * scale
+    raise AssertionError(f"no control {control_id}")
+
+
+def pointer_angle(shot, ox, oy, knob):
+    """Degrees clockwise from twelve o'clock of a knob's white pointer: the mean direction of the
+    bright, grey pixels on its cap."""
+    import math
+    cx, cy, r = knob
+    sx = sy = 0.0
+    n = 0
+    for y in range(int(cy - r), int(cy + r) + 1):
+        for x in range(int(cx - r), int(cx + r) + 1):
+            dx, dy = x - cx, y - cy
+            d = math.hypot(dx, dy)
+            if d < 0.2 * r or d > 0.62 * r:
+                continue
+            red, green, blue = shot.at(ox + x, oy + y)
+            if min(red, green, blue) > 200 and max(red, green, blue) - min(red, green, blue) < 40:
+                sx += dx / d
+                sy += dy / d
+                n += 1
+    assert n >= 3, f"no pointer found on the knob at ({cx:.0f}, {cy:.0f})"
+    return math.degrees(math.atan2(sx, -sy))
+
+
+def find_node(shot, ox, oy, colour, box):
+    """Centre of the pixels of a node's ring colour inside a box of base coordinates."""
+    bx, by, bw, bh = box
+    xs, ys = [], []
+    for y in range(by, by + bh):
+        for x in range(bx, bx + bw):
+            px = shot.at(ox + x, oy + y)
+            if sum(abs(a - b) for a, b in zip(px, colour)) < 45:
+                xs.append(x)
+                ys.append(y)
+    assert len(xs) > 20, "the band's node is not on the curve"
+    return sum(xs) / len(xs), sum(ys) / len(ys)
+
+
+def drag_eq_node(app, source):
+    """Drags the LMF node of the EQ curve to the top right of the plot; the LMF gain and
+    frequency knobs of the faceplate turn to the ends of their travel, and no other knob moves."""
+    ox, oy = app.editor_origin()
+    time.sleep(1.5)  # the first measured curve arrives within a few ticks
+    before = Image(app.screenshot("before"))
+    knobs = {k: layout_knob(source, k) for k in LMF_KNOBS + (UNMOVED_KNOB,)}
+    angles = {k: pointer_angle(before, ox, oy, v) for k, v in knobs.items()}
+    print("before:", {k: round(v) for k, v in angles.items()})
+    assert abs(angles["lmf_gain"]) < 15, "LMF gain starts at 0 dB, pointing up"
+
+    # The plot, above the band cards (which repeat the colour).
+    display = (FACE[0] + FACE[2] + 40, MENU_BAR_H + 20, BASE_W - FACE[0] - FACE[2] - 80, 440)
+    nx, ny = find_node(before, ox, oy, LMF_NODE, display)
+    print(f"LMF node at ({nx:.0f}, {ny:.0f})")
+    run("xdotool", "mousemove", str(round(ox + nx)), str(round(oy + ny)))
+    time.sleep(0.3)
+    run("xdotool", "mousedown", "1")
+    # In steps, as a hand moves: up past the plot's top, right past its end.
+    for i in range(1, 21):
+        run("xdotool", "mousemove", str(round(ox + nx + i * 40)), str(round(oy + ny - i * 15)))
+        time.sleep(0.03)
+    run("xdotool", "mouseup", "1")
+    time.sleep(1.0)
+
+    after = Image(app.screenshot("after"))
+    moved = {k: pointer_angle(after, ox, oy, v) for k, v in knobs.items()}
+    print("after:", {k: round(v) for k, v in moved.items()})
+    for k in LMF_KNOBS:
+        assert abs(moved[k] - 150) < 15, f"{k} at {moved[k]:.0f} degrees, not at the end of its travel"
+    assert abs(moved[UNMOVED_KNOB] - angles[UNMOVED_KNOB]) < 5, "another knob moved"
 def screen_centre():
     info = run("xwininfo", "-root")
     w = int(next(l for l in info.splitlines() if "Width:" in l).split(":")[1])
@@ -305,7 +391,8 @@ def main():
     try:
         {"window": lambda: check_window(app, pathlib.Path(source)),
          "presets": lambda: check_presets(app),
-         "notices": lambda: check_notices(app)}[case]()
+         "notices": lambda: check_notices(app),
+         "eqdrag": lambda: drag_eq_node(app, pathlib.Path(source))}[case]()
     finally:
         app.close()
     print("ok")

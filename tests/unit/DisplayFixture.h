@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 // A display unit as the editor builds it: the processor of a unit, its parsed layout, the theme
@@ -31,11 +32,19 @@ struct QuietHost final : qelmora::hw::FaceHost
     juce::String armed;
 };
 
+// Loaded once per theme text for the whole run, as one editor would: every test making its own
+// typefaces would only churn the framework's typeface cache.
 inline qelmora::hw::Theme loadedTheme(const juce::String& json)
 {
-    auto theme = qelmora::hw::Theme::fromJson(json);
-    theme.loadEmbeddedFaces();
-    return theme;
+    static std::map<juce::String, qelmora::hw::Theme> themes;
+    auto it = themes.find(json);
+    if (it == themes.end())
+    {
+        auto theme = qelmora::hw::Theme::fromJson(json);
+        theme.loadEmbeddedFaces();
+        it = themes.emplace(json, std::move(theme)).first;
+    }
+    return it->second;
 }
 
 inline qelmora::hw::FaceLayout layoutOf(const qelmora::hw::Processor& p)

@@ -83,4 +83,27 @@ TEST(DisplayUnitRender, BoostedBandsRiseAboveTheZeroLineAndTheSineShows)
     EXPECT_NEAR(static_cast<double>(peak - eq.pre.begin()) * rate / 4096.0, 1000.0, rate / 4096.0);
 }
 
+// The strip's controls carry the MIDI-learn marks as the faceplate's do.
+TEST(DisplayUnitRender, LearnMarksOnTheStrip)
+{
+    Rig rig;
+    auto& u = *rig.displayUnit;
+    u.setBounds(0, 0, 1200, juce::roundToInt(u.preferredHeight()));
+    const auto area = u.getAdvanced()[0]->getBounds().expanded(8);
+    const auto plain = u.createComponentSnapshot(u.getLocalBounds(), true, 1.0f);
+    rig.host.armed = "hpf";
+    const auto armed = u.createComponentSnapshot(u.getLocalBounds(), true, 1.0f);
+    ASSERT_TRUE(displaytest::writePng(armed, displaytest::artefact("display-unit-armed.png")));
+
+    int changed = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            changed += plain.getPixelAt(x, y) != armed.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_GT(changed, 40) << "a ring around the armed knob";
+    const auto other = u.getAdvanced()[4]->getBounds().expanded(8);
+    for (int y = other.getY(); y < other.getBottom(); ++y)
+        for (int x = other.getX(); x < other.getRight(); ++x)
+            ASSERT_EQ(plain.getPixelAt(x, y), armed.getPixelAt(x, y)) << "only the armed control";
+}
+
 } // namespace

@@ -319,3 +319,50 @@ TEST(DisplayUnitLayout, SideBySideTooLowLeavesNoScreen)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(DisplayUnitLayout, FlexibleDisplaysShareWhatFixedOnesLeave)
+{
+    std::vector<float> dividers;
+    const auto cells =
+        DisplayUnit::layoutRow({10.0f, 5.0f, 800.0f, 100.0f}, {0.0f, 200.0f, 0.0f}, dividers);
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_EQ(cells[0], juce::Rectangle<int>(10, 5, 278, 100)); // (800 - 200 - 44) / 2
+    EXPECT_EQ(cells[1], juce::Rectangle<int>(310, 5, 200, 100));
+    EXPECT_EQ(cells[2], juce::Rectangle<int>(532, 5, 278, 100));
+    ASSERT_EQ(dividers.size(), 2u);
+    EXPECT_FLOAT_EQ(dividers[0], 10.0f + 278.0f + 11.0f);
+    EXPECT_FLOAT_EQ(dividers[1], 310.0f + 200.0f + 11.0f);
+
+    // Too little room: fixed widths are cut to what is left, nothing is negative.
+    const auto tight =
+        DisplayUnit::layoutRow({0.0f, 0.0f, 150.0f, 50.0f}, {120.0f, 120.0f, 0.0f}, dividers);
+    EXPECT_EQ(tight[0].getWidth(), 120);
+    EXPECT_EQ(tight[1].getWidth(), 8);
+    EXPECT_EQ(tight[2].getWidth(), 0);
+    for (const auto& c : tight)
+        EXPECT_LE(c.getRight(), 150);
+
+    EXPECT_TRUE(DisplayUnit::layoutRow({0.0f, 0.0f, 100.0f, 10.0f}, {}, dividers).empty());
+    EXPECT_TRUE(dividers.empty());
+}
+
+TEST(DisplayUnit, NothingToShowHasNoHeightAndPaintsItsPlate)
+{
+    auto log = std::make_shared<qmtest::ProbeLog>();
+    auto unit = qmtest::averageUnit(log, 0);
+    Rig rig(std::move(unit));
+    auto& u = *rig.displayUnit;
+    EXPECT_FLOAT_EQ(u.preferredHeight(), 0.0f);
+    EXPECT_TRUE(u.getAdvanced().empty());
+    u.setBounds(0, 0, 400, 60);
+    EXPECT_TRUE(u.screenArea().isEmpty());
+    EXPECT_TRUE(u.stripArea().isEmpty());
+    const auto image = u.createComponentSnapshot(u.getLocalBounds(), true, 1.0f);
+    const auto plate = image.getPixelAt(200, 30);
+    EXPECT_GT(plate.getBrightness(), 0.5f) << "the plate in the panel colour";
+}
+
+} // namespace

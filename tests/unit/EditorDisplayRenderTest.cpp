@@ -1,5 +1,7 @@
 #include "DisplayFixture.h"
-#include "EditorFixture.h"
+#include "StateFixture.h"
+#include "client/hw/editor/HwEditor.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +10,23 @@
 namespace
 {
 
-using editortest::EditorFixture;
+// A processor of this unit and its editor, as a host builds them.
+struct EditorRender : testing::Test
+{
+    std::unique_ptr<qelmora::hw::Processor> processor = statetest::makeProcessor();
+    std::unique_ptr<qelmora::hw::Editor> editor{
+        static_cast<qelmora::hw::Editor*>(processor->createEditor())};
+
+    void TearDown() override
+    {
+        editor.reset();
+        qmtest::pumpMessages(20); // posted work finds the editor gone
+    }
+};
 
 // The whole editor at its base size as a host shows it: two bands boosted, a 1 kHz sine played
 // through the processor, one tick after another.
-TEST_F(EditorFixture, RenderedWithBoostedBandsAndASine)
+TEST_F(EditorRender, BoostedBandsAndASine)
 {
     auto& p = *processor;
     auto set = [&](const char* id, float plain)

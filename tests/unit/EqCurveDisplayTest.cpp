@@ -510,3 +510,46 @@ TEST(EqCurveDisplay, ClosingMidDragEndsTheGestures)
 }
 
 } // namespace
+
+namespace
+{
+
+// The band cards of a tall glass: a band that is out is drawn at 40 %.
+TEST(EqCurveDisplay, CardsOfBandsThatAreOutAreDimmed)
+{
+    CurveRig rig;
+    auto& eq = rig.eq();
+    eq.setBounds(0, 0, 1064, 420);
+    const auto strip = eq.stripArea();
+    ASSERT_FALSE(strip.isEmpty());
+    const float w = (strip.getWidth() - 8.0f - 8.0f * 5.0f) / 6.0f;
+    // The left half of the ring of card i, where only the ring draws.
+    auto ringLight = [&](const juce::Image& image, int card)
+    {
+        const float x = strip.getX() + 4.0f + static_cast<float>(card) * (w + 8.0f) + 13.7f;
+        const int cx = juce::roundToInt(x + 0.7f), cy = juce::roundToInt(strip.getCentreY());
+        float most = 0.0f;
+        for (int dx = -1; dx <= 1; ++dx)
+            most = std::max(most, image.getPixelAt(cx + dx, cy).getBrightness());
+        return most;
+    };
+    // On the glass's dark colour, as the display unit's bezel puts it behind.
+    auto render = [&]
+    {
+        juce::Image image(juce::Image::ARGB, eq.getWidth(), eq.getHeight(), true);
+        juce::Graphics g(image);
+        g.fillAll(rig.lookAndFeel.theme.displayGlass);
+        eq.paintEntireComponent(g, true);
+        return image;
+    };
+    const auto out = render();
+    rig.set("filters", 1.0f);
+    const auto in = render();
+    ASSERT_TRUE(displaytest::writePng(out, displaytest::artefact("eq-cards-filters-out.png")));
+
+    EXPECT_GT(ringLight(in, hpf), ringLight(out, hpf) + 0.15f) << "HPF card dimmed while out";
+    EXPECT_GT(ringLight(in, lpf), ringLight(out, lpf) + 0.15f);
+    EXPECT_NEAR(ringLight(in, lmf), ringLight(out, lmf), 0.01f) << "a band that is in stays lit";
+}
+
+} // namespace

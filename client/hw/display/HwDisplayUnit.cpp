@@ -381,37 +381,13 @@ void DisplayUnit::resized()
     const juce::Rectangle<float> row{screen.getX() + rowInset, screen.getY() + rowTopInset,
                                      std::max(0.0f, screen.getWidth() - 2.0f * rowInset),
                                      std::max(0.0f, screen.getHeight() - 2.0f * rowTopInset)};
-    dividers.clear();
-    if (!displays.empty())
-    {
-        float fixed = 0.0f;
-        int flexible = 0;
-        for (const auto& d : displays)
-        {
-            const float pw = d->preferredWidth();
-            if (pw > 0.0f)
-                fixed += pw;
-            else
-                ++flexible;
-        }
-        const float n = static_cast<float>(displays.size());
-        const float flexW = flexible > 0 ? (row.getWidth() - fixed - displayGap * (n - 1.0f)) /
-                                               static_cast<float>(flexible)
-                                         : 0.0f;
-        float x = row.getX();
-        for (size_t i = 0; i < displays.size(); ++i)
-        {
-            const float pw = displays[i]->preferredWidth();
-            const float w = std::max(0.0f, std::min(pw > 0.0f ? pw : flexW, row.getRight() - x));
-            displays[i]->setBounds(juce::roundToInt(x), juce::roundToInt(row.getY()),
-                                   juce::roundToInt(w), juce::roundToInt(row.getHeight()));
-            if (i + 1 < displays.size())
-            {
-                dividers.push_back(x + w + displayGap / 2.0f);
-                x += w + std::min(displayGap, std::max(0.0f, row.getRight() - (x + w)));
-            }
-        }
-    }
+    std::vector<float> widths;
+    widths.reserve(displays.size());
+    for (const auto& d : displays)
+        widths.push_back(d->preferredWidth());
+    const auto cells = layoutRow(row, widths, dividers);
+    for (size_t i = 0; i < displays.size(); ++i)
+        displays[i]->setBounds(cells[i]);
 
     // Chips from the right; the last key ends rightmost.
     {
@@ -467,6 +443,43 @@ void DisplayUnit::resized()
             c.setBounds(left, top, std::max(0, right - left), std::max(0, bottom - top));
         }
     }
+}
+
+std::vector<juce::Rectangle<int>> DisplayUnit::layoutRow(juce::Rectangle<float> row,
+                                                         const std::vector<float>& preferredWidths,
+                                                         std::vector<float>& dividersOut)
+{
+    dividersOut.clear();
+    std::vector<juce::Rectangle<int>> cells;
+    if (preferredWidths.empty())
+        return cells;
+    float fixed = 0.0f;
+    int flexible = 0;
+    for (const float pw : preferredWidths)
+    {
+        if (pw > 0.0f)
+            fixed += pw;
+        else
+            ++flexible;
+    }
+    const float n = static_cast<float>(preferredWidths.size());
+    const float flexW = flexible > 0 ? (row.getWidth() - fixed - displayGap * (n - 1.0f)) /
+                                           static_cast<float>(flexible)
+                                     : 0.0f;
+    float x = row.getX();
+    for (size_t i = 0; i < preferredWidths.size(); ++i)
+    {
+        const float pw = preferredWidths[i];
+        const float w = std::max(0.0f, std::min(pw > 0.0f ? pw : flexW, row.getRight() - x));
+        cells.emplace_back(juce::roundToInt(x), juce::roundToInt(row.getY()), juce::roundToInt(w),
+                           juce::roundToInt(row.getHeight()));
+        if (i + 1 < preferredWidths.size())
+        {
+            dividersOut.push_back(x + w + displayGap / 2.0f);
+            x += w + std::min(displayGap, std::max(0.0f, row.getRight() - (x + w)));
+        }
+    }
+    return cells;
 }
 
 //==================================================================================================

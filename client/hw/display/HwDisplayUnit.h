@@ -69,6 +69,13 @@ public:
     juce::Rectangle<float> screenArea() const;
     juce::Rectangle<float> stripArea() const;
 
+    // Bounds of displays side by side in a row: a positive preferred width is kept (as far as the
+    // row still has room), the others share what is left after 22 px gaps; the middles of the
+    // gaps go to dividersOut.
+    static std::vector<juce::Rectangle<int>> layoutRow(juce::Rectangle<float> row,
+                                                       const std::vector<float>& preferredWidths,
+                                                       std::vector<float>& dividersOut);
+
     // Ids of the unit parameters that no layout control binds, in ParamSpec order.
     static juce::StringArray paramsOffPanel(const Processor& processor, const FaceLayout& layout);
 

@@ -382,7 +382,14 @@ void EqCurveDisplay::spectrumPath(juce::Path& path, const std::array<float, bins
 {
     path.clear();
     const float binHz = static_cast<float>(sampleRate) / static_cast<float>(Spectrum::size);
-    auto power = [&](int i) { return std::pow(10.0f, levels[static_cast<size_t>(i)] / 10.0f); };
+    // Each bin's power once per path, not once per tap and pixel.
+    for (size_t i = 0; i < levels.size(); ++i)
+        powers[i] = std::pow(10.0f, levels[i] / 10.0f);
+    auto power = [&](int i) { return powers[static_cast<size_t>(i)]; };
+    std::array<float, 2 * smoothingTaps + 1> spread{};
+    for (int k = -smoothingTaps; k <= smoothingTaps; ++k)
+        spread[static_cast<size_t>(k + smoothingTaps)] =
+            std::pow(2.0f, static_cast<float>(k) / smoothingDivisions);
     bool first = true;
     for (float x = plot.getX(); x <= plot.getRight(); x += static_cast<float>(spectrumStepPx))
     {
@@ -391,9 +398,8 @@ void EqCurveDisplay::spectrumPath(juce::Path& path, const std::array<float, bins
         double sum = 0.0;
         for (int k = -smoothingTaps; k <= smoothingTaps; ++k)
         {
-            const float b =
-                std::clamp(f * std::pow(2.0f, static_cast<float>(k) / smoothingDivisions) / binHz,
-                           1.0f, static_cast<float>(bins - 2));
+            const float b = std::clamp(f * spread[static_cast<size_t>(k + smoothingTaps)] / binHz,
+                                       1.0f, static_cast<float>(bins - 2));
             const int i = static_cast<int>(b);
             const float t = b - static_cast<float>(i);
             sum += power(i) * (1.0f - t) + power(i + 1) * t;

@@ -88,6 +88,7 @@ private:
     juce::RangedAudioParameter* dragGain = nullptr;
     // Reused by every paint so that a steady repaint does not allocate its paths again.
     juce::Path postPath, postArea, prePath, preDashes, curveArea, curveLine;
+    mutable std::array<float, bins> powers{}; // scratch of spectrumPath
 };
 
 } // namespace qelmora::hw
