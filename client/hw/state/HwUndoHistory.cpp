@@ -150,6 +150,9 @@ bool UndoHistory::canRedo() const
 
 void UndoHistory::applyNow(const Snapshot& snapshot)
 {
+    // Reached only through runOnMessageThread: the applying count and the gestures belong there.
+    jassert(juce::MessageManager::getInstanceWithoutCreating() == nullptr
+            || juce::MessageManager::existsAndIsCurrentThread());
     struct Applying
     {
         std::atomic<int>& count;
