@@ -75,6 +75,7 @@ MidiLearn::MidiLearn(juce::AudioProcessorValueTreeState& treeToUse) : tree(treeT
 
 MidiLearn::~MidiLearn()
 {
+    lifetime->end();
     stopTimer();
 }
 
@@ -251,7 +252,7 @@ void MidiLearn::restoreFromState()
 {
     // A host may restore on its own thread: the mappings, glides and callback belong to the
     // message thread, and the state tree already holds what will be read there.
-    runOnMessageThread(alive, [this] { restoreNow(); });
+    runOnMessageThread(lifetime, [this] { restoreNow(); });
 }
 
 void MidiLearn::restoreNow()

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "client/hw/support/HwMessageThread.h"
+
 #include <array>
 #include <atomic>
 #include <functional>
@@ -125,7 +127,7 @@ private:
     std::vector<Glide> glides;
 
     // Lets work handed to the message thread find out whether this object still exists.
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>(); // of work handed to the message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MidiLearn)
 };

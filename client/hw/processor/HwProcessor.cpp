@@ -66,6 +66,7 @@ Processor::Processor(UnitSpec spec)
 
 Processor::~Processor()
 {
+    lifetime->end();
     latencyWatch.stopTimer();
 }
 

@@ -7,6 +7,7 @@
 #include "client/hw/processor/HwTaps.h"
 #include "client/hw/state/HwStateNames.h"
 #include "client/hw/state/HwUndoHistory.h"
+#include "client/hw/support/HwMessageThread.h"
 #include "client/hw/unit/HwUnitSpec.h"
 
 #include <atomic>
@@ -232,7 +233,7 @@ private:
     juce::ValueTree viewState{persisted::viewTag};
     juce::ValueTree savedMappings; // what the next chunk holds; invalid when there are none
     std::vector<juce::RangedAudioParameter*> chunkOrder; // the tree's own order of its entries
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true); // for work handed to the message thread
+    std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>(); // of work handed to the message thread
     MappingsWatch mappingsWatch{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Processor)

@@ -26,6 +26,7 @@ UndoHistory::UndoHistory(juce::AudioProcessor& processor, int limitIn,
 
 UndoHistory::~UndoHistory()
 {
+    lifetime->end();
     for (auto* p : parameters)
         p->removeListener(this);
 }
@@ -63,17 +64,17 @@ void UndoHistory::checkpointIfUser()
 
 void UndoHistory::undo()
 {
-    runOnMessageThread(alive, [this] { undoNow(); });
+    runOnMessageThread(lifetime, [this] { undoNow(); });
 }
 
 void UndoHistory::redo()
 {
-    runOnMessageThread(alive, [this] { redoNow(); });
+    runOnMessageThread(lifetime, [this] { redoNow(); });
 }
 
 void UndoHistory::apply(const Snapshot& snapshot)
 {
-    runOnMessageThread(alive, [this, snapshot] { applyNow(snapshot); });
+    runOnMessageThread(lifetime, [this, snapshot] { applyNow(snapshot); });
 }
 
 void UndoHistory::undoNow()
