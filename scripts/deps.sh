@@ -11,7 +11,8 @@ packages=(
     libsodium-dev
     libgtest-dev libgmock-dev libbenchmark-dev locales
     clang libclang-rt-14-dev lld
-    xvfb
+    xvfb x11-utils xdotool imagemagick python3
+    openssl iproute2
 )
 
 missing=()

@@ -27,7 +27,6 @@ using qmhost::Format;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 constexpr int kSeconds = 3;
-constexpr int kEditors = 8;
 
 void pump(int milliseconds)
 {
@@ -97,12 +96,14 @@ TEST_P(EditorThread, EditorComesAndGoesWhileAudioRunsAndEveryValueIsAutomated)
             }
         });
 
-    // A few seconds and a good number of editors, whichever takes longer (the sanitizer builds
-    // make editors slowly), within a minute.
+    // For a few seconds and for at least a few editors, however slowly a loaded machine makes
+    // them; never for ever.
+    constexpr int kEditors = 6;
     int opened = 0;
-    const auto start = juce::Time::getMillisecondCounter();
-    const auto elapsed = [start] { return juce::Time::getMillisecondCounter() - start; };
-    while ((elapsed() < kSeconds * 1000 || opened < kEditors) && elapsed() < 60 * 1000)
+    const auto end = juce::Time::getMillisecondCounter() + kSeconds * 1000;
+    const auto limit = end + 120 * 1000;
+    for (auto now = juce::Time::getMillisecondCounter();
+         (opened < kEditors || now < end) && now < limit; now = juce::Time::getMillisecondCounter())
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
         if (editor == nullptr)

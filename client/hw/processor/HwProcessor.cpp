@@ -1,5 +1,6 @@
 #include "client/hw/processor/HwProcessor.h"
-#include "client/hw/processor/HwParameterEditor.h"
+
+#include "client/hw/editor/HwEditor.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -101,7 +102,7 @@ void Processor::announceParametersToLv2Host()
 
 juce::AudioProcessorEditor* Processor::createEditor()
 {
-    return new ParameterEditor(*this);
+    return new Editor(*this);
 }
 
 bool Processor::isBusesLayoutSupported(const BusesLayout& layouts) const

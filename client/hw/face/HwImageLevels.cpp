@@ -1,0 +1,163 @@
+#include "client/hw/face/HwImageLevels.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace qelmora::hw
+{
+namespace
+{
+// Reductions stop once a frame is this small either way: nothing is drawn smaller.
+constexpr int smallestFrame = 4;
+constexpr int maxLevels = 16;
+
+// For each destination index, the source indices it covers and how much of each.
+struct Tap
+{
+    int index;
+    float weight;
+};
+
+std::vector<std::vector<Tap>> coverage(int sourceSize, int destSize)
+{
+    std::vector<std::vector<Tap>> taps(static_cast<size_t>(destSize));
+    const auto ratio = static_cast<double>(sourceSize) / destSize;
+    for (int i = 0; i < destSize; ++i)
+    {
+        const auto from = i * ratio, to = (i + 1) * ratio;
+        const auto first = static_cast<int>(std::floor(from));
+        const auto last = std::min(sourceSize - 1, static_cast<int>(std::ceil(to)) - 1);
+        for (int j = first; j <= last; ++j)
+        {
+            const auto overlap = std::min(to, j + 1.0) - std::max(from, static_cast<double>(j));
+            if (overlap > 0.0)
+                taps[static_cast<size_t>(i)].push_back({j, static_cast<float>(overlap / ratio)});
+        }
+    }
+    return taps;
+}
+} // namespace
+
+juce::Image ImageLevels::reduce(const juce::Image& image, int width, int height)
+{
+    if (!image.isValid() || width <= 0 || height <= 0)
+        return {};
+    const auto source = image.convertedToFormat(juce::Image::ARGB);
+    const int sw = source.getWidth(), sh = source.getHeight();
+    const auto across = coverage(sw, width);
+    const auto down = coverage(sh, height);
+
+    // Horizontal pass into floats, premultiplied channels in A, R, G, B order.
+    std::vector<std::array<float, 4>> rows(static_cast<size_t>(width) * static_cast<size_t>(sh));
+    {
+        const juce::Image::BitmapData in(source, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                std::array<float, 4> sum{};
+                for (const auto& t : across[static_cast<size_t>(x)])
+                {
+                    const auto* p =
+                        reinterpret_cast<const juce::PixelARGB*>(in.getPixelPointer(t.index, y));
+                    sum[0] += t.weight * p->getAlpha();
+                    sum[1] += t.weight * p->getRed();
+                    sum[2] += t.weight * p->getGreen();
+                    sum[3] += t.weight * p->getBlue();
+                }
+                rows[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                    sum;
+            }
+    }
+
+    juce::Image out(juce::Image::ARGB, width, height, true);
+    const juce::Image::BitmapData dest(out, juce::Image::BitmapData::writeOnly);
+    const auto channel = [](float v)
+    { return static_cast<juce::uint8>(juce::jlimit(0, 255, juce::roundToInt(v))); };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            std::array<float, 4> sum{};
+            for (const auto& t : down[static_cast<size_t>(y)])
+            {
+                const auto& r = rows[static_cast<size_t>(t.index) * static_cast<size_t>(width) +
+                                     static_cast<size_t>(x)];
+                for (size_t c = 0; c < 4; ++c)
+                    sum[c] += t.weight * r[c];
+            }
+            const auto alpha = channel(sum[0]);
+            // Premultiplied colour never exceeds its alpha; rounding must not make it.
+            const auto limit = [alpha, &channel](float v) { return std::min(alpha, channel(v)); };
+            auto* p = reinterpret_cast<juce::PixelARGB*>(dest.getPixelPointer(x, y));
+            p->setARGB(alpha, limit(sum[1]), limit(sum[2]), limit(sum[3]));
+        }
+    return out;
+}
+
+ImageLevels::ImageLevels(const juce::Image& image, int frames, bool horizontal)
+{
+    if (!image.isValid())
+        return;
+    levels.push_back(image);
+    const int n = std::max(1, frames);
+    auto fw = horizontal ? image.getWidth() / n : image.getWidth();
+    auto fh = horizontal ? image.getHeight() : image.getHeight() / n;
+    frameSizes.emplace_back(fw, fh);
+    if (fw <= 0 || fh <= 0)
+        return;
+
+    while (static_cast<int>(levels.size()) < maxLevels && fw > smallestFrame && fh > smallestFrame)
+    {
+        const auto& previous = levels.back();
+        const auto nw = (fw + 1) / 2, nh = (fh + 1) / 2;
+        juce::Image next(juce::Image::ARGB, horizontal ? nw * n : nw, horizontal ? nh : nh * n,
+                         true);
+        {
+            juce::Graphics g(next);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto from = horizontal ? juce::Rectangle<int>(i * fw, 0, fw, fh)
+                                             : juce::Rectangle<int>(0, i * fh, fw, fh);
+                const auto reduced = reduce(previous.getClippedImage(from), nw, nh);
+                g.drawImageAt(reduced, horizontal ? i * nw : 0, horizontal ? 0 : i * nh);
+            }
+        }
+        levels.push_back(next);
+        frameSizes.emplace_back(nw, nh);
+        fw = nw;
+        fh = nh;
+    }
+}
+
+const juce::Image& ImageLevels::levelFor(float frameWidth, float frameHeight) const
+{
+    static const juce::Image none;
+    if (levels.empty())
+        return none;
+    if (!(frameWidth > 0.0f && frameHeight > 0.0f))
+        return levels.front();
+    for (auto i = levels.size(); i-- > 0;)
+        if (static_cast<float>(frameSizes[i].x) >= frameWidth &&
+            static_cast<float>(frameSizes[i].y) >= frameHeight)
+            return levels[i];
+    return levels.front();
+}
+
+void drawImageSharp(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> target)
+{
+    if (!image.isValid() || target.isEmpty())
+        return;
+    const auto pixels = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto w = target.getWidth() * pixels, h = target.getHeight() * pixels;
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    if (static_cast<float>(image.getWidth()) > 2.0f * w ||
+        static_cast<float>(image.getHeight()) > 2.0f * h)
+    {
+        const ImageLevels levels(image, 1, false);
+        g.drawImage(levels.levelFor(w, h), target, juce::RectanglePlacement::stretchToFit);
+        return;
+    }
+    g.drawImage(image, target, juce::RectanglePlacement::stretchToFit);
+}
+
+} // namespace qelmora::hw

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+// An image and its reductions, for drawing a large image small without aliasing. The framework's
+// resampler looks at the four source pixels around each destination pixel, so an image shown at
+// a fifth of its size skips most of its pixels and shimmers; drawn from a copy reduced by area
+// averaging to the next size above the one on screen, the last step is never more than a halving
+// and every source pixel counts.
+//
+// The image may be a filmstrip: each frame is reduced on its own, so neighbouring frames never
+// bleed into each other, and every level keeps the strip's frame count and direction.
+//
+// Built on the message thread (it decodes nothing, only reads pixels); the levels are ordinary
+// images, shared like any other.
+namespace qelmora::hw
+{
+
+class ImageLevels
+{
+public:
+    ImageLevels() = default;
+    // frames: the number of frames along the strip (1 for a plain image).
+    ImageLevels(const juce::Image& image, int frames, bool horizontal);
+
+    // The smallest level whose frames are at least this large in pixels both ways; the image
+    // itself when no reduction is that large (or the request is not a positive size).
+    const juce::Image& levelFor(float frameWidth, float frameHeight) const;
+
+    int numLevels() const noexcept { return static_cast<int>(levels.size()); }
+    const juce::Image& level(int index) const { return levels[static_cast<size_t>(index)]; }
+
+    // One frame of source reduced to width x height by area averaging (premultiplied pixels).
+    static juce::Image reduce(const juce::Image& source, int width, int height);
+
+private:
+    std::vector<juce::Image> levels;
+    std::vector<juce::Point<int>> frameSizes;
+};
+
+// Draws a small image (a brand mark) stretched over target, from a reduction made on the spot
+// when the image is more than twice the size it covers on screen. For images large enough that
+// reducing them on every paint would cost, keep an ImageLevels instead.
+void drawImageSharp(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> target);
+
+} // namespace qelmora::hw
