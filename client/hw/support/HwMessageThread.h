@@ -53,4 +53,23 @@ void runOnMessageThread(const std::shared_ptr<Lifetime>& lifetime, Work&& work)
                 owner->runIfAlive(w);
         });
 }
+
+// The same with a flag that its owner drops with itself, for owners that only the message thread
+// destroys: a call already running when the owner goes is not waited for.
+template <typename Work>
+void runOnMessageThread(const std::shared_ptr<bool>& alive, Work&& work)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || mm->isThisTheMessageThread())
+    {
+        work();
+        return;
+    }
+    juce::MessageManager::callAsync(
+        [weak = std::weak_ptr<bool>(alive), w = std::forward<Work>(work)]() mutable
+        {
+            if (weak.lock() != nullptr)
+                w();
+        });
+}
 } // namespace qelmora::hw
