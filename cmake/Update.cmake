@@ -10,6 +10,11 @@ set(QM_UPDATE_PUBLIC_KEY "df083d7305436f9b350ee69aac5c527a396860edb148f712d2eacb
 set(QM_UPDATE_MANIFEST_URL "https://updates.qelmora.invalid/updates/manifest.json"
     CACHE STRING "Address of the signed update manifest (https)")
 
+set(QM_UPDATE_HOME_PAGE "https://www.qelmora.invalid/"
+    CACHE STRING "The maker's home page (https), opened when a release names no page of its own")
+set(QM_UPDATE_PRODUCT_SUFFIX ""
+    CACHE STRING "Appended to the unit id to make this build's product key in the manifest")
+
 if(APPLE)
     set(qm_update_default_platform "mac-universal")
 elseif(WIN32)
@@ -45,6 +50,8 @@ namespace qelmora::update::build
 inline constexpr std::array<std::uint8_t, 32> manifestPublicKey{@QM_UPDATE_KEY_BYTES@};
 inline constexpr char manifestAddress[] = "@QM_UPDATE_MANIFEST_URL@";
 inline constexpr char platformKey[] = "@QM_UPDATE_PLATFORM@";
+inline constexpr char homePage[] = "@QM_UPDATE_HOME_PAGE@";
+inline constexpr char productSuffix[] = "@QM_UPDATE_PRODUCT_SUFFIX@";
 
 } // namespace qelmora::update::build
 ]=])

@@ -19,6 +19,15 @@ function(qm_update_check_settings)
         message(FATAL_ERROR "QM_UPDATE_PLATFORM must be lower-case letters, digits and '-'; "
                             "got '${QM_UPDATE_PLATFORM}'")
     endif()
+    if(DEFINED QM_UPDATE_HOME_PAGE
+       AND NOT QM_UPDATE_HOME_PAGE MATCHES "^https://[^/?#@%\\\\ \"]+(/[^ \t\r\n\"\\\\]*)?$")
+        message(FATAL_ERROR "QM_UPDATE_HOME_PAGE must be an https address without spaces, "
+                            "quotes or backslashes; got '${QM_UPDATE_HOME_PAGE}'")
+    endif()
+    if(DEFINED QM_UPDATE_PRODUCT_SUFFIX AND NOT QM_UPDATE_PRODUCT_SUFFIX MATCHES "^[A-Za-z0-9._-]*$")
+        message(FATAL_ERROR "QM_UPDATE_PRODUCT_SUFFIX may hold only letters, digits, '.', '_' "
+                            "and '-'; got '${QM_UPDATE_PRODUCT_SUFFIX}'")
+    endif()
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)

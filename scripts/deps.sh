@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev locales
     clang libclang-rt-14-dev lld
     xvfb x11-utils xdotool imagemagick python3
+    openssl iproute2
 )
 
 missing=()

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <set>
+#include <vector>
 
 namespace qelmora::update
 {
@@ -157,8 +159,8 @@ std::optional<Version> Version::parse(const juce::String& text)
     if (rest.startsWithChar('v') || rest.startsWithChar('V'))
         rest = rest.substring(1);
 
-    if (rest.isEmpty() || !rest.containsOnly("0123456789.") || rest.startsWithChar('.')
-        || rest.endsWithChar('.') || rest.contains(".."))
+    if (rest.isEmpty() || !rest.containsOnly("0123456789.") || rest.startsWithChar('.') ||
+        rest.endsWithChar('.') || rest.contains(".."))
         return std::nullopt;
 
     const auto pieces = juce::StringArray::fromTokens(rest, ".", "");
@@ -224,8 +226,8 @@ Opened openManifest(const juce::String& text, const PublicKey& publicKey,
         return refuse(Refusal::notManifest, payloadText);
 
     std::vector<uint8_t> signature;
-    if (!core_detail::decodeBase64(signatureText, signature)
-        || signature.size() != core_detail::signatureBytes)
+    if (!core_detail::decodeBase64(signatureText, signature) ||
+        signature.size() != core_detail::signatureBytes)
         return refuse(Refusal::badSignature, malformedText);
 
     std::vector<uint8_t> message(formatName.toRawUTF8(),
@@ -234,8 +236,7 @@ Opened openManifest(const juce::String& text, const PublicKey& publicKey,
     message.insert(message.end(), payload.begin(), payload.end());
 
     if (core_detail::ed25519Check(signature.data(), publicKey.data(), message.data(),
-                                  message.size())
-        != 0)
+                                  message.size()) != 0)
         return refuse(Refusal::badSignature, notVerifiedText);
 
     return readPayload(payload, policy);
@@ -273,8 +274,8 @@ Verdict evaluate(const Manifest& manifest, const juce::String& productId, const 
 
     verdict.installer = installer->second;
     const auto minimum = Version::parse(verdict.installer.minOs);
-    const bool tooOld = os && verdict.installer.minOs.isNotEmpty() && minimum
-                        && os->compare(*minimum) < 0;
+    const bool tooOld =
+        os && verdict.installer.minOs.isNotEmpty() && minimum && os->compare(*minimum) < 0;
     verdict.type = tooOld ? Verdict::osTooOld : Verdict::newer;
     return verdict;
 }
@@ -304,51 +305,132 @@ std::optional<Version> osVersionFromName(const juce::String& osName)
     return std::nullopt;
 }
 
+namespace
+{
+
+// The reader's own test: in the C locale the ASCII spaces, under a UTF-8 locale (as in most
+// hosts) also the Unicode spaces. A scan with a narrower idea would pass text whose structure
+// the reader sees differently.
+bool isJsonSpace(juce::juce_wchar c)
+{
+    return juce::CharacterFunctions::isWhitespace(c);
+}
+
+bool isJsonDigit(juce::juce_wchar c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Steps over one string whose opening quote `p` points at, decoding it as the reader does
+// when `name` is given; leaves `p` on the closing quote. False where the reader would fail.
+bool scanString(juce::String::CharPointerType& p, juce::MemoryOutputStream* name)
+{
+    const auto quote = *p;
+    for (++p;; ++p)
+    {
+        auto c = *p;
+        if (c == 0)
+            return false;
+        if (c == quote)
+            return true;
+        if (c == '\\')
+        {
+            c = *++p;
+            switch (c)
+            {
+            case 0:
+                return false;
+            case 'a':
+                c = '\a';
+                break;
+            case 'b':
+                c = '\b';
+                break;
+            case 'f':
+                c = '\f';
+                break;
+            case 'n':
+                c = '\n';
+                break;
+            case 'r':
+                c = '\r';
+                break;
+            case 't':
+                c = '\t';
+                break;
+            case 'u':
+                c = 0;
+                for (int i = 0; i < 4; ++i)
+                {
+                    const auto digit = juce::CharacterFunctions::getHexDigitValue(*++p);
+                    if (digit < 0)
+                        return false;
+                    c = (c << 4) + static_cast<juce::juce_wchar>(digit);
+                }
+                if (c == 0)
+                    return false;
+                break;
+            default:
+                break; // the character itself
+            }
+        }
+        if (name != nullptr)
+            name->appendUTF8Char(c);
+    }
+}
+
+} // namespace
+
 bool jsonIsSafeToParse(const juce::String& text)
 {
-    const auto* p = text.toRawUTF8();
-    const auto* const end = p + text.getNumBytesAsUTF8();
-    const auto isSpace = [](char c)
-    { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-
-    while (p < end && isSpace(*p))
+    auto p = text.getCharPointer();
+    while (isJsonSpace(*p))
         ++p;
-    if (p == end || (*p != '{' && *p != '['))
+    if (*p != '{' && *p != '[')
         return false;
 
-    // Byte-wise is enough: every character that matters here is ASCII, and UTF-8 never hides an
-    // ASCII byte inside a longer character. The reader also takes single-quoted strings.
-    int depth = 0;
-    int digits = 0;
-    std::array<bool, maxJsonDepth + 1> inObject{};
-    bool keyNext = false;
-    for (; p < end; ++p)
+    // Per open bracket: whether it is an object, and the member names seen in it. The reader
+    // keeps only the last of two members with one name, so a bad entry could hide behind a
+    // good one; two members with one name are refused instead.
+    struct Level
     {
-        const char c = *p;
-        if (isSpace(c))
+        bool object = false;
+        std::set<juce::String> names;
+    };
+    std::vector<Level> levels;
+    int digits = 0;
+    bool keyNext = false;
+    for (; !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (isJsonSpace(c))
         {
             digits = 0;
             continue;
         }
+        // The reader also takes single-quoted strings, though not as member names.
         if (c == '"' || c == '\'')
         {
-            const auto* const start = p;
-            for (++p; p < end && *p != c; ++p)
-                if (*p == '\\' && p + 1 < end)
-                    ++p;
-            // The reader asserts on an empty member name.
-            if (p >= end || (keyNext && p == start + 1))
+            const bool isName = keyNext && c == '"';
+            juce::MemoryOutputStream name;
+            if (!scanString(p, isName ? &name : nullptr))
                 return false;
+            if (isName)
+            {
+                // The reader asserts on an empty member name.
+                const auto decoded = name.toUTF8();
+                if (decoded.isEmpty() || !levels.back().names.insert(decoded).second)
+                    return false;
+            }
             digits = 0;
             keyNext = false;
             continue;
         }
         // The reader takes "-x" for a number.
-        if (c == '-' && (p + 1 == end || !isDigit(p[1])))
+        if (c == '-' && !isJsonDigit(p[1]))
             return false;
         keyNext = false;
-        if (isDigit(c))
+        if (isJsonDigit(c))
         {
             if (++digits > maxJsonDigits)
                 return false;
@@ -357,24 +439,25 @@ bool jsonIsSafeToParse(const juce::String& text)
         digits = 0;
         if (c == '{' || c == '[')
         {
-            if (++depth > maxJsonDepth)
+            if (static_cast<int>(levels.size()) >= maxJsonDepth)
                 return false;
-            inObject[static_cast<size_t>(depth)] = c == '{';
+            levels.push_back({c == '{', {}});
             keyNext = c == '{';
         }
         else if (c == '}' || c == ']')
         {
-            if (--depth == 0)
+            levels.pop_back();
+            if (levels.empty())
                 break;
         }
         else if (c == ',')
-            keyNext = inObject[static_cast<size_t>(depth)];
+            keyNext = levels.back().object;
     }
-    if (p == end)
+    if (p.isEmpty())
         return false;
 
-    for (++p; p < end; ++p)
-        if (!isSpace(*p))
+    for (++p; !p.isEmpty(); ++p)
+        if (!isJsonSpace(*p))
             return false;
     return true;
 }

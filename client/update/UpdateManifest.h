@@ -120,10 +120,12 @@ bool isHex64(const juce::String& text);
 std::optional<Version> osVersionFromName(const juce::String& osName);
 
 // The framework's JSON reader recurses without a bound, overflows on long integers, asserts on
-// an empty member name and reads "-x" as a number. This scan refuses, before any parsing, text
-// it could not read safely or rightly: nesting deeper than maxJsonDepth, a digit run longer
-// than maxJsonDigits, an empty member name, a "-" without a digit after it, an unterminated
-// string, or anything but one object or array with white space around it.
+// an empty member name, reads "-x" as a number and keeps only the last of two members with one
+// name. This scan refuses, before any parsing, text it could not read safely or rightly:
+// nesting deeper than maxJsonDepth, a digit run longer than maxJsonDigits, an empty or repeated
+// member name, a "-" without a digit after it, an unterminated string or a bad escape, or
+// anything but one object or array with white space around it. White space is what the reader
+// takes for it, which depends on the locale.
 constexpr int maxJsonDepth = 32;
 constexpr int maxJsonDigits = 18;
 bool jsonIsSafeToParse(const juce::String& text);

@@ -29,6 +29,29 @@ bool holdsControlCharacter(const juce::String& text)
     return false;
 }
 
+// Host names are compared in ASCII only. The framework's lower-casing follows the locale: under
+// a UTF-8 locale the Kelvin sign becomes "k" and the dotted capital I "i", so a name that the
+// network resolves as another host would compare equal to an allowed one.
+bool isAscii(const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+        if (*p >= 0x80)
+            return false;
+    return true;
+}
+
+juce::String asciiLowerCase(const juce::String& text)
+{
+    juce::String lower;
+    lower.preallocateBytes(text.getNumBytesAsUTF8());
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        lower += (c >= 'A' && c <= 'Z') ? static_cast<juce::juce_wchar>(c - 'A' + 'a') : c;
+    }
+    return lower;
+}
+
 std::optional<Address> parse(const juce::String& url, const AddressPolicy& policy)
 {
     Address address;
@@ -41,13 +64,13 @@ std::optional<Address> parse(const juce::String& url, const AddressPolicy& polic
                                .upToFirstOccurrenceOf("/", false, false)
                                .upToFirstOccurrenceOf("?", false, false)
                                .upToFirstOccurrenceOf("#", false, false);
-    if (authority.isEmpty() || authority.containsAnyOf("@\\ %"))
+    if (authority.isEmpty() || authority.containsAnyOf("@\\ %") || !isAscii(authority))
         return std::nullopt;
 
     if (url.containsAnyOf("\r\n\t ") || holdsControlCharacter(url))
         return std::nullopt;
 
-    address.host = authority.toLowerCase();
+    address.host = asciiLowerCase(authority);
     juce::String port;
     if (address.host.containsChar(':'))
     {

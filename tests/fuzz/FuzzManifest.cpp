@@ -8,8 +8,16 @@
 #include "tests/support/UpdateTestSupport.h"
 #include "tests/support/FuzzAssertions.h"
 
+#include <clocale>
 #include <cstddef>
 #include <cstdint>
+
+// Hosts mostly run under a UTF-8 locale, where the reader also skips the Unicode spaces.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    std::setlocale(LC_ALL, "C.UTF-8");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -19,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
 
-    const auto text = (data[0] & 1) == 0
-                          ? manifestText(juce::MemoryBlock(data + 1, size - 1))
-                          : fixtures::signedManifest(std::vector<uint8_t>(data + 1, data + size),
-                                                     key);
+    const auto text =
+        (data[0] & 1) == 0
+            ? manifestText(juce::MemoryBlock(data + 1, size - 1))
+            : fixtures::signedManifest(std::vector<uint8_t>(data + 1, data + size), key);
     if (!fixtures::openedIsConsistent(openManifest(text, key.publicKey)))
         __builtin_trap();
     return 0;

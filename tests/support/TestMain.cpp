@@ -3,7 +3,9 @@
 
 #include "tests/support/X11Atoms.h"
 
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -24,6 +26,13 @@ struct FailOnAssertion final : juce::Logger
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // QM_TEST_LOCALE runs the tests in that locale, as in a host that takes the user's.
+    if (const char* locale = std::getenv("QM_TEST_LOCALE"))
+        if (std::setlocale(LC_ALL, locale) == nullptr)
+        {
+            std::fprintf(stderr, "QM_TEST_LOCALE: no locale '%s' here\n", locale);
+            return 1;
+        }
     FailOnAssertion logger;
     juce::Logger::setCurrentLogger(&logger);
     qmtest::makeWindowManagerAtoms();

@@ -45,13 +45,9 @@ TEST(EditorThread, EditorComesAndGoesWhileTheAudioThreadNotifiesEveryParameter)
             }
         });
 
-    // Two seconds and ten editors, whichever takes longer (a heavy editor in a sanitizer build
-    // comes slowly), within a minute.
-    constexpr int editors = 10;
-    int opened = 0;
-    const auto start = juce::Time::getMillisecondCounter();
-    const auto elapsed = [start] { return juce::Time::getMillisecondCounter() - start; };
-    while ((elapsed() < 2000 || opened < editors) && elapsed() < 60 * 1000)
+    // A fixed number of editors, each alive while the audio thread runs a few blocks.
+    constexpr int editors = 12;
+    for (int opened = 0; opened < editors; ++opened)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor(p->createEditorIfNeeded());
         if (editor == nullptr)
@@ -59,8 +55,9 @@ TEST(EditorThread, EditorComesAndGoesWhileTheAudioThreadNotifiesEveryParameter)
             ADD_FAILURE() << "no editor";
             break;
         }
-        ++opened;
-        qmtest::pumpMessages(3);
+        const int before = blocks.load();
+        for (int i = 0; i < 5000 && blocks.load() < before + 3; ++i)
+            qmtest::pumpMessages(1);
         p->editorBeingDeleted(editor.get()); // as the wrappers do
         editor.reset();
         qmtest::pumpMessages(1);
@@ -69,8 +66,7 @@ TEST(EditorThread, EditorComesAndGoesWhileTheAudioThreadNotifiesEveryParameter)
     audio.join();
     qmtest::pumpMessages(20);
 
-    EXPECT_GE(opened, editors);
-    EXPECT_GT(blocks.load(), 10);
+    EXPECT_GE(blocks.load(), 3 * editors);
     EXPECT_EQ(p->getActiveEditor(), nullptr);
 }
 } // namespace

@@ -55,10 +55,12 @@ protected:
 
     Connection::Got download(const std::string& path, juce::int64 expected)
     {
-        return connection.download(url(path), file, expected, [this](juce::int64 total) {
-            totals.push_back(total);
-            return true;
-        });
+        return connection.download(url(path), file, expected,
+                                   [this](juce::int64 total)
+                                   {
+                                       totals.push_back(total);
+                                       return true;
+                                   });
     }
 
     TestHttpServer server;
@@ -127,14 +129,13 @@ TEST_P(ConnectionLimit, AcceptsUpToOneMebibyte)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ConnectionLimit,
-                         ::testing::Values(LimitCase{"Exact", 1048576, true, ""},
-                                           LimitCase{"ExactUnannounced", 1048576, false, ""},
-                                           LimitCase{"Over", 1048577, true,
-                                                     "the reply was too large"},
-                                           LimitCase{"OverUnannounced", 1048577, false,
-                                                     "the reply was too large"}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConnectionLimit,
+    ::testing::Values(LimitCase{"Exact", 1048576, true, ""},
+                      LimitCase{"ExactUnannounced", 1048576, false, ""},
+                      LimitCase{"Over", 1048577, true, "the reply was too large"},
+                      LimitCase{"OverUnannounced", 1048577, false, "the reply was too large"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ConnectionTest, AReplyCutShortIsItsOwnFailure)
 {
@@ -151,8 +152,8 @@ TEST_F(ConnectionTest, NoServerIsNoAnswer)
 {
     const auto port = server.port();
     server.stop();
-    const auto got = connection.get("http://127.0.0.1:" + juce::String(port) + "/manifest.json",
-                                    manifestLimit);
+    const auto got =
+        connection.get("http://127.0.0.1:" + juce::String(port) + "/manifest.json", manifestLimit);
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(got.error, "no answer from the update server (are you online?)");
 }
@@ -202,7 +203,8 @@ TEST_F(ConnectionTest, CancelEndsADownloadThatStalls)
     stalled.hold = true;
     server.route("/installer", stalled);
 
-    auto pending = std::async(std::launch::async, [this] { return download("/installer", 100000); });
+    auto pending =
+        std::async(std::launch::async, [this] { return download("/installer", 100000); });
     while (server.requests().empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // Time for the first bytes to arrive, so that the transfer is blocked in a read.
@@ -293,8 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConnectionTest, ProgressCanStopADownload)
 {
     server.route("/installer", TestHttpServer::answer(200, bodyOf(300000)));
-    const auto got = connection.download(url("/installer"), file, 300000,
-                                         [](juce::int64) { return false; });
+    const auto got =
+        connection.download(url("/installer"), file, 300000, [](juce::int64) { return false; });
     EXPECT_EQ(got.error, "cancelled");
     EXPECT_TRUE(connection.isCancelled());
 }

@@ -8,7 +8,11 @@
 #include <juce_cryptography/juce_cryptography.h>
 #include <sodium.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
+#include <future>
+#include <thread>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -24,7 +28,9 @@ const char* const abcHash = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb41
 
 int modeOf(const juce::File& file)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return ::lstat(file.getFullPathName().toRawUTF8(), &info) == 0
                ? static_cast<int>(info.st_mode & 0777)
                : -1;
@@ -32,8 +38,7 @@ int modeOf(const juce::File& file)
 
 bool makeLink(const juce::File& target, const juce::File& link)
 {
-    return ::symlink(target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8())
-           == 0;
+    return ::symlink(target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
 }
 
 // Sets (or, with nullptr, clears) an environment variable for one scope.
@@ -107,6 +112,32 @@ TEST_F(FilesTest, AFileThatCannotBeHashedGivesEmptyText)
     EXPECT_EQ(sha256Of(abc, &cancelled), "");
 }
 
+// Opening a named pipe for reading waits for a writer; a hash of one must not wait at all.
+TEST_F(FilesTest, ANamedPipeIsRefusedWithoutWaiting)
+{
+    const auto pipe = root.getChildFile("pipe");
+    ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    Installer installer;
+    installer.size = 3;
+    installer.sha256 = abcHash;
+
+    auto hashed =
+        std::async(std::launch::async, [&]
+                   { return std::make_pair(sha256Of(pipe), downloadMatches(pipe, installer)); });
+    const bool prompt = hashed.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    // Release each blocked open, so that the failure is reported instead of hanging.
+    while (hashed.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+    {
+        const int writer = ::open(pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    const auto [hash, matches] = hashed.get();
+    EXPECT_TRUE(prompt);
+    EXPECT_EQ(hash, "");
+    EXPECT_FALSE(matches);
+}
+
 TEST_F(FilesTest, ADownloadMatchesOnlyWithItsSizeAndChecksum)
 {
     const auto abc = root.getChildFile("abc");
@@ -177,8 +208,8 @@ TEST(DownloadFolderName, MatchesOnlyThisProductsExactPattern)
 {
     const juce::String hex = "0123456789abcdef";
     EXPECT_TRUE(core_detail::isDownloadFolderName("qm-l2eq-" + hex, "qm-l2eq"));
-    EXPECT_FALSE(core_detail::isDownloadFolderName("qm-l2eq-" + hex.dropLastCharacters(1),
-                                                   "qm-l2eq"));
+    EXPECT_FALSE(
+        core_detail::isDownloadFolderName("qm-l2eq-" + hex.dropLastCharacters(1), "qm-l2eq"));
     EXPECT_FALSE(core_detail::isDownloadFolderName("qm-l2eq-" + hex + "0", "qm-l2eq"));
     EXPECT_FALSE(core_detail::isDownloadFolderName("qm-l2eq-" + hex.toUpperCase(), "qm-l2eq"));
     EXPECT_FALSE(core_detail::isDownloadFolderName("qm-l2eq-x-" + hex, "qm-l2eq"));
@@ -267,15 +298,12 @@ TEST_P(InstallerFileName, EndsInThePlatformsSuffix)
     EXPECT_EQ(installerFileName("qm-l2eq", *Version::parse(c.version), c.platform), c.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, InstallerFileName,
-                         ::testing::Values(FileNameCase{"mac-universal", "1.0.2",
-                                                        "qm-l2eq-1.0.2.pkg"},
-                                           FileNameCase{"win-x64", "1.0.2",
-                                                        "qm-l2eq-1.0.2-Setup.exe"},
-                                           FileNameCase{"linux-x64", "1.0.2",
-                                                        "qm-l2eq-1.0.2.tar.gz"},
-                                           FileNameCase{"mac-universal", "V01.2",
-                                                        "qm-l2eq-1.2.pkg"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, InstallerFileName,
+    ::testing::Values(FileNameCase{"mac-universal", "1.0.2", "qm-l2eq-1.0.2.pkg"},
+                      FileNameCase{"win-x64", "1.0.2", "qm-l2eq-1.0.2-Setup.exe"},
+                      FileNameCase{"linux-x64", "1.0.2", "qm-l2eq-1.0.2.tar.gz"},
+                      FileNameCase{"mac-universal", "V01.2", "qm-l2eq-1.2.pkg"}));
 
 //==============================================================================
 TEST(StartProgram, CountsOnlyAStartThatWorked)
@@ -298,9 +326,8 @@ protected:
     {
         bin.createDirectory();
         const auto opener = bin.getChildFile("xdg-open");
-        opener.replaceWithText("#!/bin/sh\nprintf '%s\\n' \"$@\" > '"
-                               + record.getFullPathName() + "'\nexit " + juce::String(exitCode)
-                               + "\n",
+        opener.replaceWithText("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.getFullPathName() +
+                                   "'\nexit " + juce::String(exitCode) + "\n",
                                false, false, "\n");
         ASSERT_EQ(::chmod(opener.getFullPathName().toRawUTF8(), 0700), 0);
     }
@@ -321,6 +348,25 @@ TEST_F(LaunchTest, OpensTheFolderOfTheInstaller)
 
     EXPECT_EQ(launchInstaller(installer), "");
     EXPECT_EQ(record.loadFileAsString(), folder.getFullPathName() + "\n");
+}
+
+// The page comes from the manifest: whatever it holds reaches the opener as one argument and
+// is never read by a shell.
+TEST_F(LaunchTest, APageReachesTheOpenerAsOneArgument)
+{
+    installOpener(0);
+    const ScopedEnv path("PATH", bin.getFullPathName().toRawUTF8());
+    const auto planted = root.getChildFile("planted");
+    const auto page = "https://qelmora.test/$(touch " + planted.getFullPathName() + ")`id`\"x";
+    std::unique_ptr<juce::ChildProcess> opener;
+    ASSERT_TRUE(openInBrowser(page, opener));
+    ASSERT_NE(opener, nullptr);
+    EXPECT_TRUE(opener->waitForProcessToFinish(5000));
+    EXPECT_EQ(record.loadFileAsString(), page + "\n");
+    EXPECT_FALSE(planted.exists());
+
+    const ScopedEnv nothing("PATH", root.getChildFile("empty").getFullPathName().toRawUTF8());
+    EXPECT_FALSE(openInBrowser("https://qelmora.test/", opener));
 }
 
 TEST_F(LaunchTest, AFailedLaunchIsReportedAsFailed)

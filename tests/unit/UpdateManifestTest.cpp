@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
+#include <string>
 #include <random>
 
 namespace qelmora::update
@@ -62,6 +64,16 @@ void setInstaller(const juce::var& payload, const char* field, const juce::var& 
     installer(payload, "win-x64").setProperty(field, value);
 }
 
+// The default payload with `extra` written right before the first member named `name`, so
+// that the text holds that member twice: the copy first, the original after it.
+juce::String signedWithRepeat(const juce::String& name, const juce::String& extra)
+{
+    auto text = payloadText(defaultPayload());
+    const auto at = text.indexOf("\"" + name + "\": ");
+    jassert(at >= 0);
+    return signedManifest(text.substring(0, at) + extra + ", " + text.substring(at), signer());
+}
+
 Opened open(const juce::String& text)
 {
     return openManifest(text, signer().publicKey);
@@ -105,9 +117,10 @@ const RefusalCase outerCases[] = {
      [] { return withOuter(validPayload64(), validSignature64(), "qel-update-manifest/2"); },
      Refusal::notManifest, notManifest},
     {"PayloadNumber",
-     [] {
-         return "{\"format\": \"qel-update-manifest/1\", \"payload\": 12, \"signature\": \""
-                + validSignature64() + "\"}";
+     []
+     {
+         return "{\"format\": \"qel-update-manifest/1\", \"payload\": 12, \"signature\": \"" +
+                validSignature64() + "\"}";
      },
      Refusal::notManifest, notManifest},
     {"TrailingText", [] { return signedEdit([](const juce::var&) {}) + " x"; },
@@ -117,8 +130,8 @@ const RefusalCase outerCases[] = {
      Refusal::notManifest, notManifest},
     {"NoSignature",
      [] {
-         return "{\"format\": \"qel-update-manifest/1\", \"payload\": \"" + validPayload64()
-                + "\"}";
+         return "{\"format\": \"qel-update-manifest/1\", \"payload\": \"" + validPayload64() +
+                "\"}";
      },
      Refusal::notSigned, "the update list is not signed"},
     {"EmptySignature", [] { return withOuter(validPayload64(), ""); }, Refusal::notSigned,
@@ -136,7 +149,8 @@ const RefusalCase outerCases[] = {
     {"SignatureNotBase64", [] { return withOuter(validPayload64(), "%%%%"); },
      Refusal::badSignature, malformed},
     {"TamperedPayload",
-     [] {
+     []
+     {
          auto bytes = bytesOf(payloadText(defaultPayload()));
          const auto signature = signatureOf(bytes, signer());
          bytes[bytes.size() / 2] ^= 0x01;
@@ -144,11 +158,20 @@ const RefusalCase outerCases[] = {
                           base64Of(signature.data(), signature.size()));
      },
      Refusal::badSignature, notVerified},
-    {"OtherKey",
-     [] { return signedManifest(payloadText(defaultPayload()), stranger()); },
+    {"OtherKey", [] { return signedManifest(payloadText(defaultPayload()), stranger()); },
      Refusal::badSignature, notVerified},
+    {"RepeatedPayload",
+     []
+     {
+         // The second payload would be the one read; neither is trusted.
+         return "{\"format\": \"qel-update-manifest/1\", \"payload\": \"" + randomBase64(10) +
+                "\", \"payload\": \"" + validPayload64() + "\", \"signature\": \"" +
+                validSignature64() + "\"}";
+     },
+     Refusal::notManifest, notManifest},
     {"SignedWithoutFormatLine",
-     [] {
+     []
+     {
          const auto bytes = bytesOf(payloadText(defaultPayload()));
          std::vector<uint8_t> signature(crypto_sign_BYTES);
          crypto_sign_detached(signature.data(), nullptr, bytes.data(), bytes.size(),
@@ -163,142 +186,254 @@ INSTANTIATE_TEST_SUITE_P(Outer, ManifestRefusal, ::testing::ValuesIn(outerCases)
                          [](const auto& p) { return std::string(p.param.name); });
 
 const RefusalCase payloadCases[] = {
-    {"Schema2", [] { return signedEdit([](const juce::var& p) { p.getDynamicObject()->setProperty("schema", 2); }); },
+    {"Schema2",
+     [] {
+         return signedEdit([](const juce::var& p)
+                           { p.getDynamicObject()->setProperty("schema", 2); });
+     },
      Refusal::badContent, schema},
     {"SchemaOneAsFraction",
-     [] { return signedEdit([](const juce::var& p) { p.getDynamicObject()->setProperty("schema", raw("1.0")); }); },
+     []
+     {
+         return signedEdit([](const juce::var& p)
+                           { p.getDynamicObject()->setProperty("schema", raw("1.0")); });
+     },
      Refusal::badContent, schema},
     {"SchemaOneAsText",
-     [] { return signedEdit([](const juce::var& p) { p.getDynamicObject()->setProperty("schema", "1"); }); },
+     []
+     {
+         return signedEdit([](const juce::var& p)
+                           { p.getDynamicObject()->setProperty("schema", "1"); });
+     },
      Refusal::badContent, schema},
     {"SchemaTrue",
-     [] { return signedEdit([](const juce::var& p) { p.getDynamicObject()->setProperty("schema", true); }); },
+     []
+     {
+         return signedEdit([](const juce::var& p)
+                           { p.getDynamicObject()->setProperty("schema", true); });
+     },
      Refusal::badContent, schema},
     {"SchemaMissing",
-     [] { return signedEdit([](const juce::var& p) { p.getDynamicObject()->removeProperty("schema"); }); },
+     [] {
+         return signedEdit([](const juce::var& p)
+                           { p.getDynamicObject()->removeProperty("schema"); });
+     },
      Refusal::badContent, schema},
     {"PayloadArray", [] { return signedManifest("[{\"schema\": 1}]", signer()); },
      Refusal::badContent, schema},
     {"PayloadNotJson", [] { return signedManifest("schema: 1", signer()); }, Refusal::badContent,
      schema},
     {"PayloadNotUtf8",
-     [] { return signedManifest(std::vector<uint8_t>{'{', 0xff, 0xfe, '}'}, signer()); },
+     [] {
+         return signedManifest(std::vector<uint8_t>{'{', 0xff, 0xfe, '}'}, signer());
+     },
      Refusal::badContent, schema},
     {"PayloadTooDeep",
-     [] {
-         return signedManifest("{\"schema\": 1, \"x\": " + juce::String::repeatedString("[", 40)
-                                   + juce::String::repeatedString("]", 40) + "}",
+     []
+     {
+         return signedManifest("{\"schema\": 1, \"x\": " + juce::String::repeatedString("[", 40) +
+                                   juce::String::repeatedString("]", 40) + "}",
                                signer());
      },
      Refusal::badContent, schema},
     {"HostsOnlyWithCapitals",
-     [] {
-         return signedEdit([](const juce::var& p) {
-             p.getDynamicObject()->setProperty(
-                 "allowed_hosts", juce::Array<juce::var>{"DL.QELMORA.TEST", "Cdn.qelmora.test"});
-         });
+     []
+     {
+         return signedEdit(
+             [](const juce::var& p)
+             {
+                 p.getDynamicObject()->setProperty(
+                     "allowed_hosts",
+                     juce::Array<juce::var>{"DL.QELMORA.TEST", "Cdn.qelmora.test"});
+             });
      },
      Refusal::badContent, "the update list names no download hosts"},
     {"HostsNotAList",
-     [] { return signedEdit([](const juce::var& p) { p.getDynamicObject()->setProperty("allowed_hosts", "dl.qelmora.test"); }); },
+     []
+     {
+         return signedEdit(
+             [](const juce::var& p)
+             { p.getDynamicObject()->setProperty("allowed_hosts", "dl.qelmora.test"); });
+     },
      Refusal::badContent, "the update list names no download hosts"},
     {"HostsWithoutNames",
-     [] {
-         return signedEdit([](const juce::var& p) {
-             p.getDynamicObject()->setProperty("allowed_hosts",
-                                               juce::Array<juce::var>{1, "", juce::var()});
-         });
+     []
+     {
+         return signedEdit(
+             [](const juce::var& p)
+             {
+                 p.getDynamicObject()->setProperty("allowed_hosts",
+                                                   juce::Array<juce::var>{1, "", juce::var()});
+             });
      },
      Refusal::badContent, "the update list names no download hosts"},
     {"ProductsMissing",
-     [] { return signedEdit([](const juce::var& p) { p.getDynamicObject()->removeProperty("products"); }); },
+     []
+     {
+         return signedEdit([](const juce::var& p)
+                           { p.getDynamicObject()->removeProperty("products"); });
+     },
      Refusal::badContent, "the update list has no products"},
     {"ProductsAList",
-     [] { return signedEdit([](const juce::var& p) { p.getDynamicObject()->setProperty("products", juce::Array<juce::var>{1}); }); },
+     []
+     {
+         return signedEdit(
+             [](const juce::var& p)
+             { p.getDynamicObject()->setProperty("products", juce::Array<juce::var>{1}); });
+     },
      Refusal::badContent, "the update list has no products"},
-    {"NoName", [] { return signedEdit([](const juce::var& p) { product(p).removeProperty("name"); }); },
+    {"NoName",
+     [] { return signedEdit([](const juce::var& p) { product(p).removeProperty("name"); }); },
      Refusal::badContent, "qm-l2eq: no name or version"},
     {"NameAnObject",
-     [] { return signedEdit([](const juce::var& p) { product(p).setProperty("name", object({{"a", 1}})); }); },
+     []
+     {
+         return signedEdit(
+             [](const juce::var& p) {
+                 product(p).setProperty("name", object({{"a", 1}}));
+             });
+     },
      Refusal::badContent, "qm-l2eq: no name or version"},
-    {"BadVersion", [] { return signedEdit([](const juce::var& p) { product(p).setProperty("version", "1.0a"); }); },
+    {"BadVersion",
+     []
+     { return signedEdit([](const juce::var& p) { product(p).setProperty("version", "1.0a"); }); },
      Refusal::badContent, "qm-l2eq: no name or version"},
     {"PageHttp",
-     [] { return signedEdit([](const juce::var& p) { product(p).setProperty("page", "http://qelmora.test/l2"); }); },
+     []
+     {
+         return signedEdit([](const juce::var& p)
+                           { product(p).setProperty("page", "http://qelmora.test/l2"); });
+     },
      Refusal::badContent, "qm-l2eq: the page is not https"},
     {"PageSchemeInCapitals",
-     [] { return signedEdit([](const juce::var& p) { product(p).setProperty("page", "HTTPS://qelmora.test/l2"); }); },
+     []
+     {
+         return signedEdit([](const juce::var& p)
+                           { product(p).setProperty("page", "HTTPS://qelmora.test/l2"); });
+     },
      Refusal::badContent, "qm-l2eq: the page is not https"},
-    {"NoPlatforms", [] { return signedEdit([](const juce::var& p) { product(p).removeProperty("platforms"); }); },
+    {"NoPlatforms",
+     [] { return signedEdit([](const juce::var& p) { product(p).removeProperty("platforms"); }); },
      Refusal::badContent, "qm-l2eq: no platforms"},
     {"PlatformsAList",
-     [] { return signedEdit([](const juce::var& p) { product(p).setProperty("platforms", juce::Array<juce::var>{}); }); },
+     []
+     {
+         return signedEdit([](const juce::var& p)
+                           { product(p).setProperty("platforms", juce::Array<juce::var>{}); });
+     },
      Refusal::badContent, "qm-l2eq: no platforms"},
     {"InstallerHttp",
-     [] { return signedEdit([](const juce::var& p) { setInstaller(p, "url", "http://dl.qelmora.test/l2.exe"); }); },
+     []
+     {
+         return signedEdit([](const juce::var& p)
+                           { setInstaller(p, "url", "http://dl.qelmora.test/l2.exe"); });
+     },
      Refusal::badContent, badUrl},
     {"InstallerOnOtherHost",
-     [] { return signedEdit([](const juce::var& p) { setInstaller(p, "url", "https://evil.test/l2.exe"); }); },
+     []
+     {
+         return signedEdit([](const juce::var& p)
+                           { setInstaller(p, "url", "https://evil.test/l2.exe"); });
+     },
      Refusal::badContent, badUrl},
     {"InstallerOnThisComputer",
-     [] { return signedEdit([](const juce::var& p) { setInstaller(p, "url", "http://127.0.0.1:8080/l2.exe"); }); },
+     []
+     {
+         return signedEdit([](const juce::var& p)
+                           { setInstaller(p, "url", "http://127.0.0.1:8080/l2.exe"); });
+     },
      Refusal::badContent, badUrl},
     {"InstallerUrlBeforeSize",
-     [] {
-         return signedEdit([](const juce::var& p) {
-             setInstaller(p, "url", "https://evil.test/l2.exe");
-             setInstaller(p, "size", 0);
-         });
+     []
+     {
+         return signedEdit(
+             [](const juce::var& p)
+             {
+                 setInstaller(p, "url", "https://evil.test/l2.exe");
+                 setInstaller(p, "size", 0);
+             });
      },
      Refusal::badContent, badUrl},
     {"SizeZero", [] { return signedEdit([](const juce::var& p) { setInstaller(p, "size", 0); }); },
      Refusal::badContent, noSize},
-    {"SizeNegative", [] { return signedEdit([](const juce::var& p) { setInstaller(p, "size", -5); }); },
+    {"SizeNegative",
+     [] { return signedEdit([](const juce::var& p) { setInstaller(p, "size", -5); }); },
      Refusal::badContent, noSize},
     {"SizeAbove4GiB",
-     [] { return signedEdit([](const juce::var& p) { setInstaller(p, "size", juce::int64(4294967297)); }); },
+     []
+     {
+         return signedEdit([](const juce::var& p)
+                           { setInstaller(p, "size", juce::int64(4294967297)); });
+     },
      Refusal::badContent, noSize},
     {"SizeWithFraction",
-     [] { return signedEdit([](const juce::var& p) { setInstaller(p, "size", raw("123456.5")); }); },
+     []
+     { return signedEdit([](const juce::var& p) { setInstaller(p, "size", raw("123456.5")); }); },
      Refusal::badContent, noSize},
     {"SizeWholeButWrittenAsFraction",
-     [] { return signedEdit([](const juce::var& p) { setInstaller(p, "size", raw("123456.0")); }); },
+     []
+     { return signedEdit([](const juce::var& p) { setInstaller(p, "size", raw("123456.0")); }); },
      Refusal::badContent, noSize},
     {"SizeWithExponent",
      [] { return signedEdit([](const juce::var& p) { setInstaller(p, "size", raw("1e5")); }); },
      Refusal::badContent, noSize},
-    {"SizeAsText", [] { return signedEdit([](const juce::var& p) { setInstaller(p, "size", "123456"); }); },
+    {"SizeAsText",
+     [] { return signedEdit([](const juce::var& p) { setInstaller(p, "size", "123456"); }); },
      Refusal::badContent, noSize},
     {"Sha256InCapitals",
      [] { return signedEdit([](const juce::var& p) { setInstaller(p, "sha256", hexOf('A')); }); },
      Refusal::badContent, "qm-l2eq win-x64: no sha256"},
     {"Sha256Short",
-     [] { return signedEdit([](const juce::var& p) { setInstaller(p, "sha256", hexOf('a').dropLastCharacters(1)); }); },
+     []
+     {
+         return signedEdit([](const juce::var& p)
+                           { setInstaller(p, "sha256", hexOf('a').dropLastCharacters(1)); });
+     },
      Refusal::badContent, "qm-l2eq win-x64: no sha256"},
     {"MinOsNotAVersion",
      [] { return signedEdit([](const juce::var& p) { setInstaller(p, "min_os", "ten"); }); },
      Refusal::badContent, "qm-l2eq win-x64: min_os is not a version"},
-    {"FirstPlatformInTextDecides",
+    {"RepeatedPlatformBadThenGood",
+     []
+     {
+         return signedWithRepeat("win-x64", "\"win-x64\": {\"url\": \"https://evil.test/x.exe\", "
+                                            "\"size\": 1, \"sha256\": \"x\"}");
+     },
+     Refusal::badContent, schema},
+    {"RepeatedProduct",
      [] {
+         return signedWithRepeat("qm-l2eq", "\"qm-l2eq\": {\"name\": \"Old\", \"version\": \"1\"}");
+     },
+     Refusal::badContent, schema},
+    {"RepeatedProductByEscape",
+     [] { return signedWithRepeat("qm-l2eq", "\"qm\\u002dl2eq\": {\"version\": \"x\"}"); },
+     Refusal::badContent, schema},
+    {"FirstPlatformInTextDecides",
+     []
+     {
          // "mac-universal" sorts first, but "win-x64" is written first.
-         return signedEdit([](const juce::var& p) {
-             setInstaller(p, "sha256", "x");
-             installer(p, "mac-universal").setProperty("size", 0);
-         });
+         return signedEdit(
+             [](const juce::var& p)
+             {
+                 setInstaller(p, "sha256", "x");
+                 installer(p, "mac-universal").setProperty("size", 0);
+             });
      },
      Refusal::badContent, "qm-l2eq win-x64: no sha256"},
     {"FirstProductInTextDecides",
-     [] {
-         return signedEdit([](const juce::var& p) {
-             const auto release = p["products"]["qm-l2eq"];
-             auto* products = p["products"].getDynamicObject();
-             products->clear();
-             products->setProperty("zeta", object({{"version", "2"}}));
-             products->setProperty("alpha", object({{"name", "A"},
-                                                    {"version", "2"},
-                                                    {"page", "http://a.test"}}));
-             products->setProperty("qm-l2eq", release);
-         });
+     []
+     {
+         return signedEdit(
+             [](const juce::var& p)
+             {
+                 const auto release = p["products"]["qm-l2eq"];
+                 auto* products = p["products"].getDynamicObject();
+                 products->clear();
+                 products->setProperty("zeta", object({{"version", "2"}}));
+                 products->setProperty(
+                     "alpha", object({{"name", "A"}, {"version", "2"}, {"page", "http://a.test"}}));
+                 products->setProperty("qm-l2eq", release);
+             });
      },
      Refusal::badContent, "zeta: no name or version"},
 };
@@ -309,11 +444,13 @@ INSTANTIATE_TEST_SUITE_P(Payload, ManifestRefusal, ::testing::ValuesIn(payloadCa
 //==============================================================================
 TEST(Manifest, AcceptsASignedManifestAndReadsEveryField)
 {
-    const auto text = signedEdit([](const juce::var& p) {
-        p.getDynamicObject()->setProperty(
-            "allowed_hosts",
-            juce::Array<juce::var>{"dl.qelmora.test", "Mixed.Case.test", 5, "cdn.qelmora.test"});
-    });
+    const auto text = signedEdit(
+        [](const juce::var& p)
+        {
+            p.getDynamicObject()->setProperty(
+                "allowed_hosts", juce::Array<juce::var>{"dl.qelmora.test", "Mixed.Case.test", 5,
+                                                        "cdn.qelmora.test"});
+        });
     const auto opened = open(text);
     ASSERT_EQ(opened.refusal, Refusal::none) << opened.message;
     EXPECT_TRUE(opened.message.isEmpty());
@@ -346,31 +483,33 @@ TEST(Manifest, AcceptsASignedManifestAndReadsEveryField)
 
 TEST(Manifest, AcceptsEmptyProductsAndEmptyPlatforms)
 {
-    const auto noProducts = open(signedEdit([](const juce::var& p) {
-        p.getDynamicObject()->setProperty("products", object({}));
-    }));
+    const auto noProducts = open(signedEdit(
+        [](const juce::var& p) { p.getDynamicObject()->setProperty("products", object({})); }));
     ASSERT_EQ(noProducts.refusal, Refusal::none) << noProducts.message;
-    EXPECT_EQ(evaluate(noProducts.manifest, "qm-l2eq", *Version::parse("1.0"), "win-x64",
-                       std::nullopt)
-                  .type,
-              Verdict::notListed);
+    EXPECT_EQ(
+        evaluate(noProducts.manifest, "qm-l2eq", *Version::parse("1.0"), "win-x64", std::nullopt)
+            .type,
+        Verdict::notListed);
 
-    const auto noPlatforms = open(signedEdit([](const juce::var& p) {
-        product(p).setProperty("platforms", object({}));
-        product(p).removeProperty("notes");
-        product(p).removeProperty("page");
-    }));
+    const auto noPlatforms = open(signedEdit(
+        [](const juce::var& p)
+        {
+            product(p).setProperty("platforms", object({}));
+            product(p).removeProperty("notes");
+            product(p).removeProperty("page");
+        }));
     ASSERT_EQ(noPlatforms.refusal, Refusal::none) << noPlatforms.message;
     EXPECT_TRUE(noPlatforms.manifest.products.at("qm-l2eq").platforms.empty());
 }
 
 TEST(Manifest, LocalInstallerAddressesPassOnlyUnderTheTestPolicy)
 {
-    const auto text = signedEdit(
-        [](const juce::var& p) { setInstaller(p, "url", "http://127.0.0.1:8080/l2.exe"); });
+    const auto text = signedEdit([](const juce::var& p)
+                                 { setInstaller(p, "url", "http://127.0.0.1:8080/l2.exe"); });
     EXPECT_EQ(open(text).message, badUrl);
 
-    const auto local = openManifest(text, signer().publicKey, AddressPolicyForTests::allowingLocal());
+    const auto local =
+        openManifest(text, signer().publicKey, AddressPolicyForTests::allowingLocal());
     EXPECT_EQ(local.refusal, Refusal::none) << local.message;
 }
 
@@ -418,8 +557,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"Digits18AfterSpace", "[1 234567890123456789]", true},
         ShapeCase{"Signs", "[-1, 1e-5, 2E-7, \"-x\"]", true},
         ShapeCase{"MinusWithoutDigit", "[-x]", false},
-        ShapeCase{"MinusBeforeSpace", "[- 1]", false},
-        ShapeCase{"MinusAtTheEnd", "[-", false},
+        ShapeCase{"MinusBeforeSpace", "[- 1]", false}, ShapeCase{"MinusAtTheEnd", "[-", false},
         ShapeCase{"EmptyMemberName", "{\"\" : 1}", false},
         ShapeCase{"EmptyLaterMemberName", "{\"a\": {}, \"\"b: 1}", false},
         ShapeCase{"EmptyStringValues", "{\"a\": \"\", \"b\": [\"\", \"\"], \"c\": 1}", true},
@@ -427,14 +565,87 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"TextAfterTheValue", "{} {}", false},
         ShapeCase{"UnterminatedString", "[\"abc]", false},
         ShapeCase{"BackslashAtTheEnd", "[\"abc\\", false}, ShapeCase{"Unclosed", "[[]", false},
-        ShapeCase{"NotAnObject", "\"text\"", false}, ShapeCase{"Empty", "", false}),
+        ShapeCase{"NotAnObject", "\"text\"", false}, ShapeCase{"Empty", "", false},
+        ShapeCase{"RepeatedName", "{\"a\": 1, \"b\": 2, \"a\": 3}", false},
+        ShapeCase{"RepeatedNameByEscape", "{\"ab\": 1, \"a\\u0062\": 2}", false},
+        ShapeCase{"RepeatedNameByShortEscape", "{\"a/\": 1, \"a\\/\": 2}", false},
+        ShapeCase{"RepeatedNameDeep", "{\"a\": [{\"x\": 1, \"x\": 2}]}", false},
+        ShapeCase{"OneNameInTwoObjects", "{\"a\": {\"x\": 1}, \"b\": {\"x\": 2}}", true},
+        ShapeCase{"OneNameInArrayElements", "[{\"x\": 1}, {\"x\": 2}]", true},
+        ShapeCase{"OneTextAsNameAndValue", "{\"x\": \"x\", \"y\": [\"y\", \"y\"]}", true},
+        ShapeCase{"ShortUnicodeEscape", "[\"\\u12\"]", false},
+        ShapeCase{"NulEscape", "[\"\\u0000\"]", false}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Sets the character classes of the whole process for one scope, as a host that calls
+// setlocale(LC_ALL, "") under a UTF-8 environment does.
+class ScopedCtype
+{
+public:
+    explicit ScopedCtype(const char* name) : previous(std::setlocale(LC_CTYPE, nullptr))
+    {
+        active = std::setlocale(LC_CTYPE, name) != nullptr;
+    }
+    ~ScopedCtype() { std::setlocale(LC_CTYPE, previous.c_str()); }
+    bool isActive() const { return active; }
+
+private:
+    std::string previous;
+    bool active = false;
+};
+
+// Under a UTF-8 locale the reader skips the Unicode spaces too. Placed where only white space
+// may stand, each must be read by the scan as the reader reads it: an empty member name behind
+// one must still be refused, and text the scan passes must parse.
+TEST(JsonShapeUtf8, TheScanSkipsWhatTheReaderSkips)
+{
+    for (const char* locale : {"C.UTF-8", "C"})
+    {
+        const ScopedCtype ctype(locale);
+#ifdef _WIN32
+        if (!ctype.isActive())
+            GTEST_SKIP() << "no " << locale << " locale here";
+#endif
+        ASSERT_TRUE(ctype.isActive()) << locale;
+        for (const juce::juce_wchar space : {0x1680, 0x2003, 0x2028, 0x3000})
+        {
+            const auto w = juce::String::charToString(space);
+            const bool readerSkips = juce::CharacterFunctions::isWhitespace(space);
+            EXPECT_EQ(readerSkips, juce::String(locale) != "C") << locale;
+
+            // Where the reader does not skip the space it stops at it, before the name.
+            for (const auto& text : {"{\"a\": 1," + w + "\"\": 2}", "{" + w + "\"\": 2}",
+                                     "{\"a\": 1," + w + "\"a\": 2}"})
+            {
+                if (readerSkips)
+                {
+                    EXPECT_FALSE(core_detail::jsonIsSafeToParse(text)) << locale;
+                }
+                else
+                {
+                    juce::var parsed;
+                    EXPECT_TRUE(juce::JSON::parse(text, parsed).failed()) << locale;
+                }
+            }
+
+            for (const auto& text : {w + "{\"a\": [1," + w + "2]}" + w, "{\"a\":" + w + "1}"})
+            {
+                juce::var parsed;
+                const bool parses = juce::JSON::parse(text, parsed).wasOk();
+                EXPECT_EQ(parses, readerSkips) << locale;
+                if (parses)
+                {
+                    EXPECT_TRUE(core_detail::jsonIsSafeToParse(text)) << locale;
+                }
+            }
+        }
+    }
+}
 
 TEST(ManifestText, RefusesBytesThatAreNotUtf8Text)
 {
-    const auto text = [](std::vector<uint8_t> bytes) {
-        return manifestText(juce::MemoryBlock(bytes.data(), bytes.size()));
-    };
+    const auto text = [](std::vector<uint8_t> bytes)
+    { return manifestText(juce::MemoryBlock(bytes.data(), bytes.size())); };
     EXPECT_EQ(text({'{', 0xc3, 0xa9, '}'}), juce::String::fromUTF8("{\xc3\xa9}"));
     EXPECT_TRUE(text({'{', 0xff, '}'}).isEmpty());
     EXPECT_TRUE(text({'{', 0, '}'}).isEmpty());
@@ -464,17 +675,26 @@ TEST(ManifestMutation, EveryResultIsConsistent)
 
     std::mt19937 random(20240501u);
     const std::string alphabet = "{}[]\",:'\\ 0123456789.-eEabcdefhpstuv/@%\x01\xc3\xa9\xff";
-    const auto mutate = [&](std::string bytes) {
+    const auto mutate = [&](std::string bytes)
+    {
         const int edits = 1 + static_cast<int>(random() % 4);
         for (int e = 0; e < edits && !bytes.empty(); ++e)
         {
             const auto at = random() % bytes.size();
             switch (random() % 4)
             {
-            case 0: bytes[at] = alphabet[random() % alphabet.size()]; break;
-            case 1: bytes.erase(at, 1 + random() % 8); break;
-            case 2: bytes.insert(at, 1, alphabet[random() % alphabet.size()]); break;
-            default: bytes.insert(at, bytes.substr(at, 1 + random() % 16)); break;
+            case 0:
+                bytes[at] = alphabet[random() % alphabet.size()];
+                break;
+            case 1:
+                bytes.erase(at, 1 + random() % 8);
+                break;
+            case 2:
+                bytes.insert(at, 1, alphabet[random() % alphabet.size()]);
+                break;
+            default:
+                bytes.insert(at, bytes.substr(at, 1 + random() % 16));
+                break;
             }
         }
         return bytes;

@@ -33,20 +33,17 @@ TEST_P(VersionParse, ReadsOnlyDottedNumbers)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, VersionParse,
-    ::testing::Values(ParseCase{"1.0.1", std::vector<int>{1, 0, 1}},
-                      ParseCase{"V1.0.1", std::vector<int>{1, 0, 1}},
-                      ParseCase{"v2", std::vector<int>{2}},
-                      ParseCase{"  1.2 \t", std::vector<int>{1, 2}},
-                      ParseCase{"0", std::vector<int>{0}},
-                      ParseCase{"007", std::vector<int>{7}},
-                      ParseCase{"999999.1", std::vector<int>{999999, 1}},
-                      ParseCase{"1.2.3.4", std::vector<int>{1, 2, 3, 4}},
-                      ParseCase{"1..0", std::nullopt}, ParseCase{".1", std::nullopt},
-                      ParseCase{"1.", std::nullopt}, ParseCase{"1.2.3.4.5", std::nullopt},
-                      ParseCase{"1.0a", std::nullopt}, ParseCase{"1234567", std::nullopt},
-                      ParseCase{"", std::nullopt}, ParseCase{"v", std::nullopt},
-                      ParseCase{"vv1", std::nullopt}, ParseCase{"-1", std::nullopt},
-                      ParseCase{"1.0.1-beta", std::nullopt}, ParseCase{"1 .0", std::nullopt}));
+    ::testing::Values(
+        ParseCase{"1.0.1", std::vector<int>{1, 0, 1}},
+        ParseCase{"V1.0.1", std::vector<int>{1, 0, 1}}, ParseCase{"v2", std::vector<int>{2}},
+        ParseCase{"  1.2 \t", std::vector<int>{1, 2}}, ParseCase{"0", std::vector<int>{0}},
+        ParseCase{"007", std::vector<int>{7}}, ParseCase{"999999.1", std::vector<int>{999999, 1}},
+        ParseCase{"1.2.3.4", std::vector<int>{1, 2, 3, 4}}, ParseCase{"1..0", std::nullopt},
+        ParseCase{".1", std::nullopt}, ParseCase{"1.", std::nullopt},
+        ParseCase{"1.2.3.4.5", std::nullopt}, ParseCase{"1.0a", std::nullopt},
+        ParseCase{"1234567", std::nullopt}, ParseCase{"", std::nullopt},
+        ParseCase{"v", std::nullopt}, ParseCase{"vv1", std::nullopt}, ParseCase{"-1", std::nullopt},
+        ParseCase{"1.0.1-beta", std::nullopt}, ParseCase{"1 .0", std::nullopt}));
 
 struct CompareCase
 {
@@ -69,14 +66,12 @@ TEST_P(VersionCompare, ComparesPartByPartWithMissingPartsAsZero)
     EXPECT_EQ(b->compare(*a), -c.expected) << c.b << " vs " << c.a;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, VersionCompare,
-                         ::testing::Values(CompareCase{"1.0", "1.0.0.0", 0},
-                                           CompareCase{"1.0.0", "1", 0},
-                                           CompareCase{"1.0.1", "V1.0.1", 0},
-                                           CompareCase{"1.10", "1.9", 1},
-                                           CompareCase{"2", "1.9.9", 1},
-                                           CompareCase{"1.0.0.1", "1", 1},
-                                           CompareCase{"0.9", "1", -1}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, VersionCompare,
+    ::testing::Values(CompareCase{"1.0", "1.0.0.0", 0}, CompareCase{"1.0.0", "1", 0},
+                      CompareCase{"1.0.1", "V1.0.1", 0}, CompareCase{"1.10", "1.9", 1},
+                      CompareCase{"2", "1.9.9", 1}, CompareCase{"1.0.0.1", "1", 1},
+                      CompareCase{"0.9", "1", -1}));
 
 TEST(VersionText, WritesPartsInDecimal)
 {
@@ -110,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OsVersion,
                                            OsNameCase{"Windows 10", "10"},
                                            OsNameCase{"Windows 8.1", "8.1"},
                                            OsNameCase{"Some OS 12 Pro", "12"},
-                                           OsNameCase{"Linux", nullptr},
-                                           OsNameCase{"", nullptr},
+                                           OsNameCase{"Linux", nullptr}, OsNameCase{"", nullptr},
                                            // The word found decides, even when it does not parse.
                                            OsNameCase{"Mac OSX 10.4 14.2b", nullptr}));
 

@@ -67,6 +67,7 @@ Processor::Processor(UnitSpec spec)
 
 Processor::~Processor()
 {
+    lifetime->end();
     latencyWatch.stopTimer();
 }
 
@@ -128,9 +129,15 @@ void Processor::reportLatency(int samples)
 
 void Processor::LatencyWatch::timerCallback()
 {
-    const auto latest = owner.portLatency.load(std::memory_order_relaxed);
-    if (latest != owner.reportedLatency.load(std::memory_order_relaxed))
-        owner.reportLatency(latest);
+    // Under the lifetime: a host that destroys the processor on its own thread waits for a tick
+    // that is running.
+    auto tick = [this]
+    {
+        const auto latest = owner.portLatency.load(std::memory_order_relaxed);
+        if (latest != owner.reportedLatency.load(std::memory_order_relaxed))
+            owner.reportLatency(latest);
+    };
+    owner.lifetime->runIfAlive(tick);
 }
 
 void Processor::prepareToPlay(double sampleRate, int samplesPerBlock)
