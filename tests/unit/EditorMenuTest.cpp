@@ -306,3 +306,16 @@ TEST_F(EditorFixture, AboutNamesTheModelVersionAndMaker)
     EXPECT_TRUE(editor->getNotices().isVisible());
     EXPECT_EQ(editor->getNotices().getBounds(), editor->getLocalBounds());
 }
+
+TEST_F(EditorFixture, CheckForUpdatesStartsTheCheckerAndTheEditorStillClosesAtOnce)
+{
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    EXPECT_EQ(editor->getUpdateChecker().getState(), qelmora::update::UpdateChecker::hidden);
+    editor->chooseMainItem(Editor::updatesItem);
+    EXPECT_NE(editor->getUpdateChecker().getState(), qelmora::update::UpdateChecker::hidden);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    editor.reset();
+    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start,
+              qelmora::update::UpdateChecker::stopWaitMs + 1000.0);
+}
