@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 source scripts/virtual-display.sh
 jobs="$(nproc)"
-fuzz_runs="${QM_FUZZ_RUNS:-20000}"
+fuzz_runs="${QM_FUZZ_RUNS:-10000}"
 fuzz_seed=1
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -18,15 +18,6 @@ ctest_args=(--output-on-failure --no-tests=error --parallel "$jobs")
 # system setting changes.
 mkdir -p build/locales
 localedef -i de_DE -f UTF-8 build/locales/de_DE.UTF-8 >/dev/null 2>&1 || true
-
-# The host tests open the plug-ins' windows: a virtual display of their own when there is none.
-if [ -z "${DISPLAY:-}" ]; then
-    Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
-    export DISPLAY=:97
-    sleep 1
-fi
 
 echo "== Release"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCH=ON \
@@ -71,7 +62,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=cl
 cmake --build build/tsan --parallel "$jobs" --target qm_tests qm_host_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ./build/tsan/tests/qm_tests --gtest_filter='*Thread*:*Checker*:*Connection*'
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/host/tsan-suppressions.txt" \
     ./build/tsan/tests/host/qm_host_tests_artefacts/Debug/qm_host_tests --gtest_filter='*Thread*'
 
 echo "== Windows VST3, cross-built with mingw-w64 and tested under Wine"

@@ -1,5 +1,5 @@
 #include "tests/host/HostFixture.h"
-#include "tests/host/HostX11.h"
+#include "tests/support/X11Atoms.h"
 
 #include <gtest/gtest.h>
 
@@ -85,13 +85,13 @@ int main(int argc, char** argv)
     setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
 #endif
 
-    qmhost::makeWindowManagerAtoms();
+    qmtest::makeWindowManagerAtoms();
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
     }
-    qmhost::releaseWindowManagerAtoms();
+    qmtest::releaseWindowManagerAtoms();
 #ifndef _WIN32
     home.deleteRecursively(false);
 #endif

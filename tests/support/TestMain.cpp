@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "tests/support/X11Atoms.h"
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -33,11 +35,13 @@ int main(int argc, char** argv)
         }
     FailOnAssertion logger;
     juce::Logger::setCurrentLogger(&logger);
+    qmtest::makeWindowManagerAtoms();
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
     }
     juce::Logger::setCurrentLogger(nullptr);
+    qmtest::releaseWindowManagerAtoms();
     return result;
 }

@@ -296,6 +296,8 @@ TEST(EditorManualAddress, OnlyPlainHttpsAddressesAreOpened)
 
 TEST_F(EditorFixture, AboutNamesTheModelVersionAndMaker)
 {
+    editor->addToDesktop(0); // the overlay takes the keyboard focus: it must be on screen
+    editor->setVisible(true);
     editor->chooseSettingsItem(Editor::aboutItem);
     auto* alert = editor->getOpenAlert();
     ASSERT_NE(alert, nullptr);
@@ -303,4 +305,17 @@ TEST_F(EditorFixture, AboutNamesTheModelVersionAndMaker)
     editor->chooseSettingsItem(Editor::noticesItem);
     EXPECT_TRUE(editor->getNotices().isVisible());
     EXPECT_EQ(editor->getNotices().getBounds(), editor->getLocalBounds());
+}
+
+TEST_F(EditorFixture, CheckForUpdatesStartsTheCheckerAndTheEditorStillClosesAtOnce)
+{
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    EXPECT_EQ(editor->getUpdateChecker().getState(), qelmora::update::UpdateChecker::hidden);
+    editor->chooseMainItem(Editor::updatesItem);
+    EXPECT_NE(editor->getUpdateChecker().getState(), qelmora::update::UpdateChecker::hidden);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    editor.reset();
+    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start,
+              qelmora::update::UpdateChecker::stopWaitMs + 1000.0);
 }

@@ -73,7 +73,7 @@ TEST_F(EditorFixture, BarSignatureOfTheFactoryState)
 }
 
 // Opened and closed with its popups open, as a user closing a host window would.
-TEST(EditorLifecycle, OpensAndClosesTwentyTimesWithMenusAndAlertsOpen)
+TEST(EditorLifecycle, OpensAndClosesTwentyTimesWithMenusAlertsAndChoosersOpen)
 {
     editortest::ScopedHome home;
     auto processor = statetest::makeProcessor();
@@ -87,11 +87,14 @@ TEST(EditorLifecycle, OpensAndClosesTwentyTimesWithMenusAndAlertsOpen)
         e.setSize(e.getConstrainer()->getMaximumWidth(), e.getConstrainer()->getMaximumHeight());
         e.setSize(e.getConstrainer()->getMinimumWidth(), e.getConstrainer()->getMinimumHeight());
         e.timerCallback();
-        if (i % 2 == 0)
+        if (i % 3 == 0)
             e.keyClicked("MENU");
-        else
+        else if (i % 3 == 1)
             e.showAbout();
+        else
+            e.launchLoadChooser();
         qmtest::pumpMessages(5);
+        processor->editorBeingDeleted(editor.get()); // as a host's wrapper does
         editor.reset();
         qmtest::pumpMessages(5);
     }

@@ -50,7 +50,11 @@ TEST(EditorThread, EditorComesAndGoesWhileTheAudioThreadNotifiesEveryParameter)
     for (int opened = 0; opened < editors; ++opened)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor(p->createEditorIfNeeded());
-        ASSERT_NE(editor, nullptr);
+        if (editor == nullptr)
+        {
+            ADD_FAILURE() << "no editor";
+            break;
+        }
         const int before = blocks.load();
         for (int i = 0; i < 5000 && blocks.load() < before + 3; ++i)
             qmtest::pumpMessages(1);

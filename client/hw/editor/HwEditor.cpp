@@ -50,7 +50,8 @@ Editor::Editor(Processor& p)
       lookAndFeel(theme),
       layout(FaceLayout::parse(p.unitSpec.face.controlsJson, hostParameterIds(p.unitSpec),
                                p.unitSpec.face.bindings)),
-      menuBar(lookAndFeel, brandWordmark(), p.unitSpec.product.model)
+      menuBar(lookAndFeel, brandWordmark(), p.unitSpec.product.model),
+      updateChecker(p.unitSpec.product.id, p.unitSpec.product.version, *this, &lookAndFeel)
 {
     geometry.panelW = layout.panelMm.x;
     geometry.panelH = layout.panelMm.y;

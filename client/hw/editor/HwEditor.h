@@ -14,6 +14,7 @@
 #include "client/hw/face/HwTheme.h"
 #include "client/hw/midi/HwMidiLearn.h"
 #include "client/notices/NoticesOverlay.h"
+#include "client/update/UpdateChecker.h"
 
 #include <functional>
 #include <memory>
@@ -98,6 +99,7 @@ public:
     MenuBar& getMenuBar() { return menuBar; }
     Faceplate* getFaceplate() const { return faceplate.get(); }
     qelnotices::Overlay& getNotices() { return notices; }
+    update::UpdateChecker& getUpdateChecker() { return updateChecker; }
     DisplayUnit* getDisplayUnit() const { return displayUnit.get(); }
     const LookAndFeel& getLookAndFeelOfEditor() const { return lookAndFeel; }
 
@@ -218,6 +220,7 @@ private:
     std::unique_ptr<DisplayUnit> displayUnit;
     juce::TooltipWindow tooltipWindow{this, tooltipDelayMs};
     qelnotices::Overlay notices;
+    update::UpdateChecker updateChecker;
 
     TickBuffers tickBuffers;
     UiFeed lastFeed;

@@ -214,7 +214,7 @@ void Editor::chooseMainItem(int id)
             processor.midiLearn.clearAllMappings();
             break;
         case updatesItem:
-            // The update checker arrives with its own branch.
+            updateChecker.checkNow();
             break;
         case manualItem:
             keyClicked("HELP");

@@ -75,6 +75,7 @@ MidiLearn::MidiLearn(juce::AudioProcessorValueTreeState& treeToUse) : tree(treeT
 
 MidiLearn::~MidiLearn()
 {
+    lifetime->end();
     stopTimer();
 }
 
@@ -251,7 +252,7 @@ void MidiLearn::restoreFromState()
 {
     // A host may restore on its own thread: the mappings, glides and callback belong to the
     // message thread, and the state tree already holds what will be read there.
-    runOnMessageThread(alive, [this] { restoreNow(); });
+    runOnMessageThread(lifetime, [this] { restoreNow(); });
 }
 
 void MidiLearn::restoreNow()
@@ -280,19 +281,25 @@ void MidiLearn::restoreNow()
 
 void MidiLearn::timerCallback()
 {
-    applyPendingValues();
-    stepGlides();
-
-    if (state == State::listening && captured.load(std::memory_order_acquire))
+    // Under the lifetime: a host that destroys the processor on its own thread waits for a tick
+    // that is running.
+    auto tick = [this]
     {
-        learnedCc = capturedCc.load(std::memory_order_relaxed);
-        learnedChannel = capturedChannel.load(std::memory_order_relaxed);
-        setBothStates(State::captured); // stop the audio side capturing before clearing
-        captured.store(false, std::memory_order_release);
-        notifyChange();
-        if (armedParam.isNotEmpty())
-            completeLearn(armedParam);
-    }
+        applyPendingValues();
+        stepGlides();
+
+        if (state == State::listening && captured.load(std::memory_order_acquire))
+        {
+            learnedCc = capturedCc.load(std::memory_order_relaxed);
+            learnedChannel = capturedChannel.load(std::memory_order_relaxed);
+            setBothStates(State::captured); // stop the audio side capturing before clearing
+            captured.store(false, std::memory_order_release);
+            notifyChange();
+            if (armedParam.isNotEmpty())
+                completeLearn(armedParam);
+        }
+    };
+    lifetime->runIfAlive(tick);
 }
 
 void MidiLearn::applyPendingValues()

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "client/hw/support/HwMessageThread.h"
+
 #include <array>
 #include <atomic>
 #include <functional>
@@ -102,6 +104,9 @@ private:
     void setBothStates(State s);
     void notifyChange();
 
+    // Of work handed to the message thread and of the timer's ticks; before the members they
+    // touch, so that it goes after them.
+    std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
     juce::AudioProcessorValueTreeState& tree;
     std::vector<Mapping> mappings;
     std::array<std::array<std::atomic<juce::RangedAudioParameter*>, numControllers>, numChannels>
@@ -125,7 +130,6 @@ private:
     std::vector<Glide> glides;
 
     // Lets work handed to the message thread find out whether this object still exists.
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MidiLearn)
 };

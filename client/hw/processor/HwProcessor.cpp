@@ -63,11 +63,11 @@ Processor::Processor(UnitSpec spec)
     // Started last, so a host that builds instances off the message thread never has a watch
     // tick see a half-built processor.
     latencyWatch.startTimerHz(latencyWatchHz);
-    announceParametersToLv2Host();
 }
 
 Processor::~Processor()
 {
+    lifetime->end();
     latencyWatch.stopTimer();
 }
 
@@ -96,15 +96,8 @@ void Processor::announceParametersToLv2Host()
 {
     if (wrapperType != wrapperType_LV2)
         return;
-    // Always posted: the wrapper starts listening only after the processor is built.
-    juce::MessageManager::callAsync(
-        [weak = std::weak_ptr<bool>(alive), this]
-        {
-            if (weak.lock() == nullptr)
-                return;
-            for (auto* p : getParameters())
-                p->sendValueChangedMessageToListeners(p->getValue());
-        });
+    for (auto* p : getParameters())
+        p->sendValueChangedMessageToListeners(p->getValue());
 }
 
 juce::AudioProcessorEditor* Processor::createEditor()
@@ -136,9 +129,15 @@ void Processor::reportLatency(int samples)
 
 void Processor::LatencyWatch::timerCallback()
 {
-    const auto latest = owner.portLatency.load(std::memory_order_relaxed);
-    if (latest != owner.reportedLatency.load(std::memory_order_relaxed))
-        owner.reportLatency(latest);
+    // Under the lifetime: a host that destroys the processor on its own thread waits for a tick
+    // that is running.
+    auto tick = [this]
+    {
+        const auto latest = owner.portLatency.load(std::memory_order_relaxed);
+        if (latest != owner.reportedLatency.load(std::memory_order_relaxed))
+            owner.reportLatency(latest);
+    };
+    owner.lifetime->runIfAlive(tick);
 }
 
 void Processor::prepareToPlay(double sampleRate, int samplesPerBlock)
@@ -176,6 +175,10 @@ void Processor::prepareToPlay(double sampleRate, int samplesPerBlock)
         ringSize = wanted;
     }
     clearDry();
+
+    // The LV2 wrapper prepares once, on the thread that makes the instance, after it has started
+    // listening and before the host runs it.
+    announceParametersToLv2Host();
 }
 
 void Processor::reset()

@@ -7,6 +7,7 @@
 #include "client/hw/processor/HwTaps.h"
 #include "client/hw/state/HwStateNames.h"
 #include "client/hw/state/HwUndoHistory.h"
+#include "client/hw/support/HwMessageThread.h"
 #include "client/hw/unit/HwUnitSpec.h"
 
 #include <atomic>
@@ -123,6 +124,9 @@ public:
     const std::vector<juce::RangedAudioParameter*>& unitParameters() const { return hostParams; }
 
 private:
+    // Of work handed to the message thread and of our timers' ticks; first, so that it goes last.
+    std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
+
     // Guards everything here that is not a parameter and that host threads may reach: program and
     // user preset, compare slots, view properties, saved mappings and the undo stacks. Declared
     // before the undo history, which shares it, so that it outlives the history.
@@ -157,8 +161,9 @@ private:
     static constexpr int minDryRing = 4096; // the bypass path must cover a latency this long
 
     // An LV2 host learns a value only from the message the wrapper sends when it changes, and
-    // asks for none: after construction and after each restore every value is marked changed, so
-    // that the wrapper's next run reports them all. Nothing outside LV2.
+    // asks for none: on preparation and after each restore every value is marked changed, so
+    // that the wrapper's next run reports them all. Runs on the calling thread, which in both
+    // cases is the host's and never the audio thread's; nothing outside LV2.
     void announceParametersToLv2Host();
 
     void readValues() noexcept;
@@ -231,7 +236,6 @@ private:
     juce::ValueTree viewState{persisted::viewTag};
     juce::ValueTree savedMappings; // what the next chunk holds; invalid when there are none
     std::vector<juce::RangedAudioParameter*> chunkOrder; // the tree's own order of its entries
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true); // for work handed to the message thread
     MappingsWatch mappingsWatch{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Processor)

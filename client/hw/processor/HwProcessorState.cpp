@@ -247,7 +247,7 @@ void Processor::setCurrentProgram(int index)
         userPresetName.clear();
     }
     const auto generation = ++stateGeneration;
-    runOnMessageThread(alive,
+    runOnMessageThread(lifetime,
                        [this, targets, generation]
                        {
                            if (stateGeneration.load() != generation)
@@ -486,7 +486,7 @@ void Processor::restoreState(const RestoredState& restored)
     }
 
     // The tree, MIDI learn and its change callback belong to the message thread.
-    runOnMessageThread(alive, [this] { installRestoredMappings(); });
+    runOnMessageThread(lifetime, [this] { installRestoredMappings(); });
     announceParametersToLv2Host();
 }
 

@@ -26,6 +26,7 @@ UndoHistory::UndoHistory(juce::AudioProcessor& processor, int limitIn,
 
 UndoHistory::~UndoHistory()
 {
+    lifetime->end();
     for (auto* p : parameters)
         p->removeListener(this);
 }
@@ -63,17 +64,17 @@ void UndoHistory::checkpointIfUser()
 
 void UndoHistory::undo()
 {
-    runOnMessageThread(alive, [this] { undoNow(); });
+    runOnMessageThread(lifetime, [this] { undoNow(); });
 }
 
 void UndoHistory::redo()
 {
-    runOnMessageThread(alive, [this] { redoNow(); });
+    runOnMessageThread(lifetime, [this] { redoNow(); });
 }
 
 void UndoHistory::apply(const Snapshot& snapshot)
 {
-    runOnMessageThread(alive, [this, snapshot] { applyNow(snapshot); });
+    runOnMessageThread(lifetime, [this, snapshot] { applyNow(snapshot); });
 }
 
 void UndoHistory::undoNow()
@@ -150,6 +151,9 @@ bool UndoHistory::canRedo() const
 
 void UndoHistory::applyNow(const Snapshot& snapshot)
 {
+    // Reached only through runOnMessageThread: the applying count and the gestures belong there.
+    jassert(juce::MessageManager::getInstanceWithoutCreating() == nullptr
+            || juce::MessageManager::existsAndIsCurrentThread());
     struct Applying
     {
         std::atomic<int>& count;

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "client/hw/support/HwMessageThread.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -115,7 +117,7 @@ private:
     const juce::CriticalSection& lock;
     Stacks stacks;
     const int limit;
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true); // for calls posted to the message thread
+    std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>(); // of calls posted to the message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(UndoHistory)
 };

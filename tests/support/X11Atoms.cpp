@@ -1,13 +1,13 @@
 // Kept apart from the framework's headers: Xlib's macros clash with its names.
 
-#include "tests/host/HostX11.h"
+#include "tests/support/X11Atoms.h"
 
 #if defined(__linux__)
 #include <X11/Xlib.h>
 
 #include <cstdlib>
 
-namespace qmhost
+namespace qmtest
 {
 namespace
 {
@@ -49,11 +49,11 @@ void releaseWindowManagerAtoms()
         XCloseDisplay(keeper);
     keeper = nullptr;
 }
-} // namespace qmhost
+} // namespace qmtest
 #else
-namespace qmhost
+namespace qmtest
 {
 void makeWindowManagerAtoms() {}
 void releaseWindowManagerAtoms() {}
-} // namespace qmhost
+} // namespace qmtest
 #endif
