@@ -672,3 +672,21 @@ TEST_F(FaceplateFixture, FeedsEveryControlAndPaintsLearnMarksOverThem)
 }
 
 } // namespace
+
+// Opening a second editor must not reduce the compiled-in images again: the levels are shared.
+TEST(FaceplateImageLevels, AreReducedOncePerImageAndShared)
+{
+    juce::Image strip(juce::Image::ARGB, 64, 64 * 8, true);
+    strip.clear(strip.getBounds(), juce::Colours::orange);
+    const auto first = qelmora::hw::ImageLevels::shared(strip, 8, false);
+    const auto second = qelmora::hw::ImageLevels::shared(strip, 8, false);
+    ASSERT_GT(first.numLevels(), 1);
+    ASSERT_EQ(first.numLevels(), second.numLevels());
+    for (int i = 0; i < first.numLevels(); ++i)
+        EXPECT_EQ(first.level(i).getPixelData(), second.level(i).getPixelData()) << "level " << i;
+
+    // Another reading of the same pixels (other frame count) is a chain of its own.
+    const auto asOneImage = qelmora::hw::ImageLevels::shared(strip, 1, false);
+    EXPECT_NE(asOneImage.level(asOneImage.numLevels() - 1).getPixelData(),
+              first.level(first.numLevels() - 1).getPixelData());
+}

@@ -137,14 +137,14 @@ Faceplate::Faceplate(Processor& p, FaceHost& h, const LookAndFeel& look, const F
     }
 
     if (art.isValid())
-        levels->art = ImageLevels(art, 1, false);
+        levels->art = ImageLevels::shared(art, 1, false);
     for (const auto& c : controls)
     {
         levels->originals.push_back(c->stripImage);
         if (auto* data = c->stripImage.getPixelData();
             data != nullptr && levels->strips.count(data) == 0)
-            levels->strips.emplace(
-                data, ImageLevels(c->stripImage, c->spec.strip.count, c->spec.strip.horizontal));
+            levels->strips.emplace(data, ImageLevels::shared(c->stripImage, c->spec.strip.count,
+                                                             c->spec.strip.horizontal));
     }
     shownArt = art;
 }

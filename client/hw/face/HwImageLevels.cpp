@@ -160,4 +160,47 @@ void drawImageSharp(juce::Graphics& g, const juce::Image& image, juce::Rectangle
     g.drawImage(image, target, juce::RectanglePlacement::stretchToFit);
 }
 
+namespace
+{
+// Kept until the framework shuts down, before the plug-in's code can be unloaded. Each entry
+// holds its source image, so the pixel data that keys it cannot be freed and reused.
+class SharedLevels final : public juce::DeletedAtShutdown
+{
+public:
+    ~SharedLevels() override { clearSingletonInstance(); }
+
+    ImageLevels get(const juce::Image& image, int frames, bool horizontal)
+    {
+        for (const auto& e : entries)
+            if (e.source.getPixelData() == image.getPixelData() && e.frames == frames &&
+                e.horizontal == horizontal)
+                return e.levels;
+        entries.push_back({image, frames, horizontal, ImageLevels(image, frames, horizontal)});
+        return entries.back().levels;
+    }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL(SharedLevels)
+
+private:
+    struct Entry
+    {
+        juce::Image source;
+        int frames;
+        bool horizontal;
+        ImageLevels levels;
+    };
+    std::vector<Entry> entries;
+};
+
+JUCE_IMPLEMENT_SINGLETON(SharedLevels)
+} // namespace
+
+ImageLevels ImageLevels::shared(const juce::Image& image, int frames, bool horizontal)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (!image.isValid())
+        return ImageLevels(image, frames, horizontal);
+    return SharedLevels::getInstance()->get(image, frames, horizontal);
+}
+
 } // namespace qelmora::hw

@@ -32,6 +32,10 @@ public:
     int numLevels() const noexcept { return static_cast<int>(levels.size()); }
     const juce::Image& level(int index) const { return levels[static_cast<size_t>(index)]; }
 
+    // The levels of an image, reduced once per process: every editor shows the same compiled-in
+    // art and strips, and reducing them is the costliest part of opening one. Message thread only.
+    static ImageLevels shared(const juce::Image& image, int frames, bool horizontal);
+
     // One frame of source reduced to width x height by area averaging (premultiplied pixels).
     static juce::Image reduce(const juce::Image& source, int width, int height);
 
