@@ -1,13 +1,14 @@
 // The update checker end to end: a real checker, with its card over a host component, against
 // a small HTTP server on the loopback address that serves a manifest signed here with a test
-// key and an "installer" that is a shell script whose start the test observes.
-#ifndef _WIN32 // the test server uses POSIX calls
+// key and an "installer" whose start the test observes: a shell script on POSIX systems, a small
+// program of the tests' own on Windows.
 
 #include "client/update/UpdateCard.h"
 #include "client/update/UpdateChecker.h"
 #include "client/update/UpdateTransfer.h"
 
 #include "tests/support/UpdateCheckerTestAccess.h"
+#include "tests/support/UpdateTestInstaller.h"
 #include "tests/support/UpdateTestServer.h"
 #include "tests/support/UpdateTestSupport.h"
 
@@ -51,9 +52,15 @@ public:
     {
         root.createDirectory();
         host.setSize(800, 600);
-        marker = root.getChildFile("started");
+#ifdef _WIN32
+        juce::MemoryBlock program;
+        testInstallerProgram().loadFileAsData(program);
+        script.assign(static_cast<const char*>(program.getData()), program.getSize());
+        EXPECT_FALSE(script.empty()) << "no " << testInstallerProgram().getFullPathName();
+#else
         script =
             "#!/bin/sh\necho \"started $0\" > '" + marker.getFullPathName().toStdString() + "'\n";
+#endif
     }
 
     ~CheckerTest() override
@@ -83,8 +90,13 @@ public:
             }
             if (launchRefusal.isNotEmpty())
                 return launchRefusal;
-            // The downloaded installer is the test's script: starting it is what is observed.
-            return core_detail::startProgram({"/bin/sh", file.getFullPathName()}, 5000)
+                // The downloaded installer is the test's script: starting it is what is observed.
+#ifdef _WIN32
+            const juce::StringArray arguments{file.getFullPathName()};
+#else
+            const juce::StringArray arguments{"/bin/sh", file.getFullPathName()};
+#endif
+            return core_detail::startProgram(arguments, 5000)
                        ? juce::String()
                        : juce::String("the script did not run");
         };
@@ -99,7 +111,10 @@ public:
         return *checkers.back();
     }
 
-    UpdateChecker& checker() { return *checkers.front(); }
+    UpdateChecker& checker()
+    {
+        return *checkers.front();
+    }
 
     // The manifest: one product, one installer for this platform served at /dl/installer.
     juce::var payload(const std::string& installerBytes, const juce::String& version = "1.0.2")
@@ -132,7 +147,10 @@ public:
         server.route("/updates/manifest.json", TestHttpServer::answer(200, text.toStdString()));
     }
 
-    void serveInstaller(TestHttpServer::Reply reply) { server.route("/dl/installer", reply); }
+    void serveInstaller(TestHttpServer::Reply reply)
+    {
+        server.route("/dl/installer", reply);
+    }
 
     bool reaches(int state, UpdateChecker* which = nullptr)
     {
@@ -173,7 +191,10 @@ public:
     TestHttpServer server;
     juce::File root;
     juce::File area{root.getChildFile("Qelmora Updates")};
-    juce::File marker;
+    juce::File marker{root.getChildFile("started")};
+#ifdef _WIN32
+    ScopedInstallerMarker markerSetting{marker};
+#endif
     std::string script;
     std::optional<Version> os;
     juce::String launchRefusal;
@@ -678,4 +699,3 @@ TEST(UpdateHttps, TheShippedPolicyOverHttps)
 
 } // namespace
 } // namespace qelmora::update
-#endif
