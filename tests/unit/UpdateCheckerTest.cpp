@@ -40,6 +40,14 @@ const KeyPair& stranger()
     return pair;
 }
 
+// The whole file: the Windows "installer" is a program, with zero bytes in it.
+std::string fileBytes(const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData(data);
+    return std::string(static_cast<const char*>(data.getData()), data.getSize());
+}
+
 std::string hexSha256(const std::string& bytes)
 {
     return juce::SHA256(bytes.data(), bytes.size()).toHexString().toStdString();
@@ -377,14 +385,20 @@ TEST_F(CheckerTest, ADownloadIsVerifiedKeptAndStartedOnlyWhenAsked)
 
     click(checker(), "primary");
     EXPECT_EQ(checker().getState(), UpdateChecker::downloading);
+#ifdef _WIN32
+    // The Windows "installer" is a real program, of most of a megabyte.
+    EXPECT_TRUE(shown(checker(), "progress").startsWith("0.0 of 0."))
+        << shown(checker(), "progress");
+#else
     EXPECT_EQ(shown(checker(), "progress"), "0.0 of 0.0 MB");
+#endif
     ASSERT_TRUE(reaches(UpdateChecker::readyToInstall)) << Access::problemBody(checker());
     EXPECT_EQ(Access::bytesDone(checker()), static_cast<juce::int64>(script.size()));
 
     const auto file = Access::downloadedFile(checker());
     EXPECT_EQ(file.getFileName(), "Ombrix-1.0.2.tar.gz");
     EXPECT_EQ(file.getParentDirectory().getParentDirectory(), area);
-    EXPECT_EQ(file.loadFileAsString().toStdString(), script);
+    EXPECT_EQ(fileBytes(file), script);
     EXPECT_EQ(launches.load(), 0);
     EXPECT_FALSE(marker.exists());
 
@@ -619,8 +633,8 @@ TEST_F(CheckerTest, TwoEditorsDownloadingAtOnceKeepEachOthersFiles)
     const auto secondFile = Access::downloadedFile(second);
 
     EXPECT_NE(firstFile.getParentDirectory(), secondFile.getParentDirectory());
-    EXPECT_EQ(firstFile.loadFileAsString().toStdString(), script);
-    EXPECT_EQ(secondFile.loadFileAsString().toStdString(), script);
+    EXPECT_EQ(fileBytes(firstFile), script);
+    EXPECT_EQ(fileBytes(secondFile), script);
 
     // Once the first editor lets its download go, the next download clears it.
     checkers.front().reset();

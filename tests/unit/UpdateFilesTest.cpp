@@ -447,8 +447,26 @@ TEST_F(WindowsLaunchTest, StartProgramPassesEachArgumentWhole)
     EXPECT_FALSE(core_detail::startProgram(juce::StringArray(), 5000));
 }
 
+TEST(WindowsLaunch, StartsAnInstallerInAPlainFolder)
+{
+    const auto folder = juce::File::createTempFile("update-launch");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const auto record = folder.getChildFile("record");
+    const fixtures::ScopedInstallerMarker marker(record);
+    const auto installer = folder.getChildFile("qm-l2eq-1.0.2-Setup.exe");
+    ASSERT_TRUE(fixtures::testInstallerProgram().copyFileTo(installer));
+    EXPECT_EQ(launchInstaller(installer), "");
+    for (int i = 0; i < 500 && !record.existsAsFile(); ++i)
+        juce::Thread::sleep(10);
+    juce::Thread::sleep(50);
+    EXPECT_EQ(record.loadFileAsString(), "started " + installer.getFullPathName() + "\n");
+    folder.deleteRecursively();
+}
+
 TEST_F(WindowsLaunchTest, StartsTheInstallerWithNoArguments)
 {
+    folder = root.getChildFile("dl 'a' b; x");
+    installer = folder.getChildFile(installer.getFileName());
     ASSERT_TRUE(placeInstaller());
     EXPECT_EQ(launchInstaller(installer), "");
     EXPECT_EQ(recorded(), "started " + installer.getFullPathName() + "\n");
