@@ -42,15 +42,18 @@ juce::String noAnswerBody(const juce::String& reason)
 }
 
 // Workers that did not end within the stop wait. Each still holds only its own copies; it is
-// deleted once it has ended, at the latest when the plug-in's code is unloaded, which waits for
-// it rather than pulling the code from under a running thread.
-class RetiredJobs
+// deleted once it has ended, at the latest when the framework shuts down, which waits for it
+// rather than pulling the code from under a running thread. Shutdown comes before the code is
+// unloaded: a DLL's static destructors run under the loader lock, where waiting for a thread
+// never ends.
+class RetiredJobs final : private juce::DeletedAtShutdown
 {
 public:
-    ~RetiredJobs()
+    ~RetiredJobs() override
     {
         for (auto& thread : threads)
             thread->waitForThreadToExit(-1);
+        clearSingletonInstance();
     }
 
     void add(std::unique_ptr<juce::Thread> thread)
@@ -62,16 +65,14 @@ public:
         threads.push_back(std::move(thread));
     }
 
-    static RetiredJobs& instance()
-    {
-        static RetiredJobs retired;
-        return retired;
-    }
+    JUCE_DECLARE_SINGLETON(RetiredJobs, false)
 
 private:
     std::mutex mutex;
     std::vector<std::unique_ptr<juce::Thread>> threads;
 };
+
+JUCE_IMPLEMENT_SINGLETON(RetiredJobs)
 
 } // namespace
 
@@ -211,7 +212,7 @@ void UpdateChecker::stopJob()
     // The transfers test the flag between chunks and the cancel ends a blocked connect or read,
     // so a worker normally ends at once; one that does not is never killed.
     if (!job->waitForThreadToExit(stopWaitMs))
-        RetiredJobs::instance().add(std::move(job));
+        RetiredJobs::getInstance()->add(std::move(job));
     job.reset();
     ++jobCount;
 }
@@ -450,7 +451,7 @@ void UpdateChecker::openInstaller()
     setState(verifying);
     startJob(
         [file = downloadedFile, wanted = installer, launch = config.launch,
-         held = claim](Job& worker)
+         held = claim](Job& worker) mutable
         {
             // Checked again: the file may have changed since it was verified.
             const bool matches = downloadMatches(file, wanted, &worker.connection.cancelFlag());
@@ -458,11 +459,15 @@ void UpdateChecker::openInstaller()
                 return;
             if (!matches)
             {
+                // Windows deletes no file that is open: the folder goes once no claim holds it,
+                // which is here or, for the checker's own claim, after it lets go.
+                held.reset();
                 file.getParentDirectory().deleteRecursively();
                 post(worker,
-                     [](UpdateChecker& checker)
+                     [file](UpdateChecker& checker)
                      {
                          checker.forgetDownload();
+                         file.getParentDirectory().deleteRecursively();
                          checker.hashRefused();
                      });
                 return;

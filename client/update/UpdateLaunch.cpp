@@ -32,6 +32,42 @@ juce::File findOnPath(const juce::String& program)
 }
 #endif
 
+#if JUCE_WINDOWS
+// A command line that the C runtime splits back into exactly these arguments. The framework's
+// own joining leaves an argument that ends in a quote or a backslash unterminated.
+juce::String windowsCommandLine(const juce::StringArray& arguments)
+{
+    juce::String line;
+    for (const auto& argument : arguments)
+    {
+        if (line.isNotEmpty())
+            line << ' ';
+        if (argument.isNotEmpty() && !argument.containsAnyOf(" \t\n\v\""))
+        {
+            line << argument;
+            continue;
+        }
+        line << '"';
+        int backslashes = 0;
+        for (auto p = argument.getCharPointer(); !p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            if (c == '\\')
+            {
+                ++backslashes;
+                continue;
+            }
+            line << juce::String::repeatedString("\\",
+                                                 c == '"' ? backslashes * 2 + 1 : backslashes);
+            line << juce::String::charToString(c);
+            backslashes = 0;
+        }
+        line << juce::String::repeatedString("\\", backslashes * 2) << '"';
+    }
+    return line;
+}
+#endif
+
 } // namespace
 
 juce::String launchInstaller(const juce::File& file)
@@ -89,8 +125,13 @@ bool startProgram(const juce::StringArray& arguments, int waitMs)
         return false;
 
     juce::ChildProcess child;
+#if JUCE_WINDOWS
+    if (!child.start(windowsCommandLine(arguments), 0))
+        return false;
+#else
     if (!child.start(arguments, 0))
         return false;
+#endif
     if (!child.waitForProcessToFinish(waitMs))
         return true;
     return child.getExitCode() == 0;

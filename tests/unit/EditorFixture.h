@@ -21,6 +21,25 @@ using qelmora::hw::Processor;
 class ScopedHome
 {
 public:
+#ifdef _WIN32
+    // Windows finds the documents folder through the shell, not the environment: the tests use
+    // the real one (a private prefix under Wine) and take away only what they created.
+    ScopedHome() = default;
+    ~ScopedHome()
+    {
+        if (!hadOurs)
+            ours.deleteRecursively();
+    }
+    juce::File path() const
+    {
+        return documents;
+    }
+
+private:
+    juce::File documents{juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)};
+    juce::File ours{documents.getChildFile("Qelmora")};
+    bool hadOurs = ours.exists();
+#else
     ScopedHome()
     {
         if (const auto* h = std::getenv("HOME"))
@@ -35,12 +54,16 @@ public:
         else
             ::unsetenv("HOME");
     }
-    juce::File path() const { return folder.getFile(); }
+    juce::File path() const
+    {
+        return folder.getFile();
+    }
 
 private:
     juce::TemporaryFile folder{juce::String("home"), juce::TemporaryFile::useHiddenFile};
     std::optional<std::string> previous;
     bool made = folder.getFile().createDirectory().wasOk();
+#endif
 };
 
 struct EditorFixture : testing::Test

@@ -118,6 +118,18 @@ TEST(PresetFileNames, DefaultFolderIsPerModelUnderDocuments)
     EXPECT_EQ(folder, documents.getChildFile("Qelmora").getChildFile("QM-L2").getChildFile("Presets"));
 }
 
+#ifdef _WIN32
+// Windows names the documents folder through the shell: a real folder in the user's profile.
+TEST(PresetFileNames, WindowsDocumentsAreInTheUsersProfile)
+{
+    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    const auto profile = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    EXPECT_TRUE(documents.isDirectory()) << documents.getFullPathName();
+    EXPECT_TRUE(documents.isAChildOf(profile)) << documents.getFullPathName();
+    EXPECT_TRUE(PresetFile::ensureDefaultFolder(product()).isDirectory());
+}
+#endif
+
 //==================================================================================================
 TEST_F(PresetFolder, SavedFileHoldsTheSettingsInOrder)
 {

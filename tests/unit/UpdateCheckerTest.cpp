@@ -1,13 +1,14 @@
 // The update checker end to end: a real checker, with its card over a host component, against
 // a small HTTP server on the loopback address that serves a manifest signed here with a test
-// key and an "installer" that is a shell script whose start the test observes.
-#ifndef _WIN32 // the test server uses POSIX calls
+// key and an "installer" whose start the test observes: a shell script on POSIX systems, a small
+// program of the tests' own on Windows.
 
 #include "client/update/UpdateCard.h"
 #include "client/update/UpdateChecker.h"
 #include "client/update/UpdateTransfer.h"
 
 #include "tests/support/UpdateCheckerTestAccess.h"
+#include "tests/support/UpdateTestInstaller.h"
 #include "tests/support/UpdateTestServer.h"
 #include "tests/support/UpdateTestSupport.h"
 
@@ -39,6 +40,14 @@ const KeyPair& stranger()
     return pair;
 }
 
+// The whole file: the Windows "installer" is a program, with zero bytes in it.
+std::string fileBytes(const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData(data);
+    return std::string(static_cast<const char*>(data.getData()), data.getSize());
+}
+
 std::string hexSha256(const std::string& bytes)
 {
     return juce::SHA256(bytes.data(), bytes.size()).toHexString().toStdString();
@@ -51,9 +60,15 @@ public:
     {
         root.createDirectory();
         host.setSize(800, 600);
-        marker = root.getChildFile("started");
+#ifdef _WIN32
+        juce::MemoryBlock program;
+        testInstallerProgram().loadFileAsData(program);
+        script.assign(static_cast<const char*>(program.getData()), program.getSize());
+        EXPECT_FALSE(script.empty()) << "no " << testInstallerProgram().getFullPathName();
+#else
         script =
             "#!/bin/sh\necho \"started $0\" > '" + marker.getFullPathName().toStdString() + "'\n";
+#endif
     }
 
     ~CheckerTest() override
@@ -83,8 +98,13 @@ public:
             }
             if (launchRefusal.isNotEmpty())
                 return launchRefusal;
-            // The downloaded installer is the test's script: starting it is what is observed.
-            return core_detail::startProgram({"/bin/sh", file.getFullPathName()}, 5000)
+                // The downloaded installer is the test's script: starting it is what is observed.
+#ifdef _WIN32
+            const juce::StringArray arguments{file.getFullPathName()};
+#else
+            const juce::StringArray arguments{"/bin/sh", file.getFullPathName()};
+#endif
+            return core_detail::startProgram(arguments, 5000)
                        ? juce::String()
                        : juce::String("the script did not run");
         };
@@ -99,7 +119,10 @@ public:
         return *checkers.back();
     }
 
-    UpdateChecker& checker() { return *checkers.front(); }
+    UpdateChecker& checker()
+    {
+        return *checkers.front();
+    }
 
     // The manifest: one product, one installer for this platform served at /dl/installer.
     juce::var payload(const std::string& installerBytes, const juce::String& version = "1.0.2")
@@ -132,7 +155,10 @@ public:
         server.route("/updates/manifest.json", TestHttpServer::answer(200, text.toStdString()));
     }
 
-    void serveInstaller(TestHttpServer::Reply reply) { server.route("/dl/installer", reply); }
+    void serveInstaller(TestHttpServer::Reply reply)
+    {
+        server.route("/dl/installer", reply);
+    }
 
     bool reaches(int state, UpdateChecker* which = nullptr)
     {
@@ -173,7 +199,10 @@ public:
     TestHttpServer server;
     juce::File root;
     juce::File area{root.getChildFile("Qelmora Updates")};
-    juce::File marker;
+    juce::File marker{root.getChildFile("started")};
+#ifdef _WIN32
+    ScopedInstallerMarker markerSetting{marker};
+#endif
     std::string script;
     std::optional<Version> os;
     juce::String launchRefusal;
@@ -356,14 +385,20 @@ TEST_F(CheckerTest, ADownloadIsVerifiedKeptAndStartedOnlyWhenAsked)
 
     click(checker(), "primary");
     EXPECT_EQ(checker().getState(), UpdateChecker::downloading);
+#ifdef _WIN32
+    // The Windows "installer" is a real program, of most of a megabyte.
+    EXPECT_TRUE(shown(checker(), "progress").startsWith("0.0 of 0."))
+        << shown(checker(), "progress");
+#else
     EXPECT_EQ(shown(checker(), "progress"), "0.0 of 0.0 MB");
+#endif
     ASSERT_TRUE(reaches(UpdateChecker::readyToInstall)) << Access::problemBody(checker());
     EXPECT_EQ(Access::bytesDone(checker()), static_cast<juce::int64>(script.size()));
 
     const auto file = Access::downloadedFile(checker());
     EXPECT_EQ(file.getFileName(), "Ombrix-1.0.2.tar.gz");
     EXPECT_EQ(file.getParentDirectory().getParentDirectory(), area);
-    EXPECT_EQ(file.loadFileAsString().toStdString(), script);
+    EXPECT_EQ(fileBytes(file), script);
     EXPECT_EQ(launches.load(), 0);
     EXPECT_FALSE(marker.exists());
 
@@ -598,8 +633,8 @@ TEST_F(CheckerTest, TwoEditorsDownloadingAtOnceKeepEachOthersFiles)
     const auto secondFile = Access::downloadedFile(second);
 
     EXPECT_NE(firstFile.getParentDirectory(), secondFile.getParentDirectory());
-    EXPECT_EQ(firstFile.loadFileAsString().toStdString(), script);
-    EXPECT_EQ(secondFile.loadFileAsString().toStdString(), script);
+    EXPECT_EQ(fileBytes(firstFile), script);
+    EXPECT_EQ(fileBytes(secondFile), script);
 
     // Once the first editor lets its download go, the next download clears it.
     checkers.front().reset();
@@ -678,4 +713,3 @@ TEST(UpdateHttps, TheShippedPolicyOverHttps)
 
 } // namespace
 } // namespace qelmora::update
-#endif

@@ -1,4 +1,3 @@
-#ifndef _WIN32 // the test server and the file checks use POSIX calls
 #include "client/update/UpdateTransfer.h"
 
 #include "tests/support/UpdateTestServer.h"
@@ -318,4 +317,3 @@ TEST_F(ConnectionTest, AFailedOpenLeavesNoFile)
 
 } // namespace
 } // namespace qelmora::update
-#endif

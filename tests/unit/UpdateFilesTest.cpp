@@ -1,6 +1,6 @@
-#ifndef _WIN32 // the test server and the file checks use POSIX calls
 #include "client/update/UpdateTransfer.h"
 
+#include "tests/support/UpdateTestInstaller.h"
 #include "tests/support/UpdateTestSupport.h"
 #include "update/UpdateBuildSettings.h"
 
@@ -10,13 +10,17 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <future>
+#include <iostream>
 #include <thread>
 #include <optional>
 #include <string>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace qelmora::update
 {
@@ -26,6 +30,7 @@ namespace
 const char* const emptyHash = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 const char* const abcHash = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
 
+#ifndef _WIN32
 int modeOf(const juce::File& file)
 {
     struct stat info
@@ -35,12 +40,42 @@ int modeOf(const juce::File& file)
                ? static_cast<int>(info.st_mode & 0777)
                : -1;
 }
+#endif
+
+// On POSIX systems only the owner may enter a download folder; on Windows the folders live in
+// the user's own temporary folder, which the system already keeps private.
+void expectPrivate(const juce::File& folder)
+{
+#ifdef _WIN32
+    EXPECT_TRUE(folder.isDirectory()) << folder.getFullPathName();
+#else
+    EXPECT_EQ(modeOf(folder), 0700) << folder.getFullPathName();
+#endif
+}
 
 bool makeLink(const juce::File& target, const juce::File& link)
 {
+#ifdef _WIN32
+    return target.createSymbolicLink(link, false) && link.isSymbolicLink();
+#else
     return ::symlink(target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
+#endif
 }
 
+// Windows lets only some accounts make links (and Wine may not make them at all): there the
+// cases that need one run where one could be made. Elsewhere a link is always possible.
+bool linkMade(bool made)
+{
+#ifdef _WIN32
+    if (!made)
+        std::cout << "[ note ] no symbolic link could be made here; its cases are left out\n";
+#else
+    EXPECT_TRUE(made);
+#endif
+    return made;
+}
+
+#if !JUCE_WINDOWS
 // Sets (or, with nullptr, clears) an environment variable for one scope.
 class ScopedEnv
 {
@@ -67,6 +102,7 @@ private:
     const char* name;
     std::optional<std::string> previous;
 };
+#endif
 
 class FilesTest : public ::testing::Test
 {
@@ -102,16 +138,20 @@ TEST_F(FilesTest, AFileThatCannotBeHashedGivesEmptyText)
     const auto abc = root.getChildFile("abc");
     abc.replaceWithText("abc");
     const auto link = root.getChildFile("link");
-    ASSERT_TRUE(makeLink(abc, link));
+    const bool linked = linkMade(makeLink(abc, link));
 
     EXPECT_EQ(sha256Of(root.getChildFile("missing")), "");
     EXPECT_EQ(sha256Of(root), "");
-    EXPECT_EQ(sha256Of(link), "");
+    if (linked)
+    {
+        EXPECT_EQ(sha256Of(link), "");
+    }
 
     const std::atomic<bool> cancelled{true};
     EXPECT_EQ(sha256Of(abc, &cancelled), "");
 }
 
+#ifndef _WIN32
 // Opening a named pipe for reading waits for a writer; a hash of one must not wait at all.
 TEST_F(FilesTest, ANamedPipeIsRefusedWithoutWaiting)
 {
@@ -137,6 +177,21 @@ TEST_F(FilesTest, ANamedPipeIsRefusedWithoutWaiting)
     EXPECT_EQ(hash, "");
     EXPECT_FALSE(matches);
 }
+#else
+// A device is not a file: its name opens, but nothing is read from it.
+TEST_F(FilesTest, ADeviceIsRefused)
+{
+    Installer installer;
+    installer.size = 0;
+    installer.sha256 = emptyHash;
+    for (const char* device : {"\\\\.\\NUL", "\\\\.\\CON"})
+    {
+        const juce::File file(device);
+        EXPECT_EQ(sha256Of(file), "") << device;
+        EXPECT_FALSE(downloadMatches(file, installer)) << device;
+    }
+}
+#endif
 
 TEST_F(FilesTest, ADownloadMatchesOnlyWithItsSizeAndChecksum)
 {
@@ -157,8 +212,10 @@ TEST_F(FilesTest, ADownloadMatchesOnlyWithItsSizeAndChecksum)
     EXPECT_FALSE(downloadMatches(abc, wrongHash));
 
     const auto link = root.getChildFile("link");
-    ASSERT_TRUE(makeLink(abc, link));
-    EXPECT_FALSE(downloadMatches(link, installer));
+    if (linkMade(makeLink(abc, link)))
+    {
+        EXPECT_FALSE(downloadMatches(link, installer));
+    }
 }
 
 //==============================================================================
@@ -166,17 +223,22 @@ TEST_F(FilesTest, TheDownloadAreaIsPrivateToThisUser)
 {
     const auto area = root.getChildFile("Qelmora Updates");
     ASSERT_TRUE(core_detail::prepareDownloadArea(area));
-    EXPECT_EQ(modeOf(area), 0700);
+    expectPrivate(area);
+    ASSERT_TRUE(core_detail::prepareDownloadArea(area));
 
+#ifndef _WIN32
     ASSERT_EQ(::chmod(area.getFullPathName().toRawUTF8(), 0755), 0);
     ASSERT_TRUE(core_detail::prepareDownloadArea(area));
     EXPECT_EQ(modeOf(area), 0700);
+#endif
 
     const auto elsewhere = root.getChildFile("elsewhere");
     elsewhere.createDirectory();
     const auto linked = root.getChildFile("linked area");
-    ASSERT_TRUE(makeLink(elsewhere, linked));
-    EXPECT_FALSE(core_detail::prepareDownloadArea(linked));
+    if (linkMade(makeLink(elsewhere, linked)))
+    {
+        EXPECT_FALSE(core_detail::prepareDownloadArea(linked));
+    }
 
     const auto plainFile = root.getChildFile("file area");
     plainFile.create();
@@ -197,7 +259,7 @@ TEST_F(FilesTest, EachDownloadGetsAFreshPrivateFolder)
         EXPECT_EQ(folder.getParentDirectory(), area);
         EXPECT_TRUE(core_detail::isDownloadFolderName(folder.getFileName(), "qm-l2eq"))
             << folder.getFileName();
-        EXPECT_EQ(modeOf(folder), 0700);
+        expectPrivate(folder);
     }
 
     for (const char* unsafe : {"", "../up", "a/b", ".hidden", "a b"})
@@ -233,7 +295,8 @@ TEST_F(FilesTest, OldDownloadsGoWithoutFollowingLinks)
     const auto plain = area.getChildFile("qm-l2eq-" + hex);
     plain.getChildFile("qm-l2eq-1.0.2.tar.gz").create();
     const auto linkToOutside = area.getChildFile("qm-l2eq-fedcba9876543210");
-    ASSERT_TRUE(makeLink(outside, linkToOutside));
+    if (!linkMade(makeLink(outside, linkToOutside)))
+        GTEST_SKIP() << "no symbolic link could be made here";
     const auto holdsLink = area.getChildFile("qm-l2eq-00000000000000aa");
     holdsLink.createDirectory();
     ASSERT_TRUE(makeLink(outside, holdsLink.getChildFile("inner")));
@@ -256,6 +319,7 @@ TEST_F(FilesTest, OldDownloadsGoWithoutFollowingLinks)
     EXPECT_TRUE(fileWithTheName.existsAsFile());
 }
 
+#if !JUCE_WINDOWS
 TEST_F(FilesTest, TheAreaLivesInTheUsersCacheFolder)
 {
     const auto cache = root.getChildFile("cache");
@@ -279,6 +343,31 @@ TEST_F(FilesTest, TheAreaLivesInTheUsersCacheFolder)
     const ScopedEnv relative("XDG_CACHE_HOME", "relative/cache");
     EXPECT_EQ(downloadArea(), home.getChildFile(".cache/Qelmora Updates"));
 }
+#else
+TEST(DownloadArea, LivesInTheUsersTemporaryFolder)
+{
+    const auto temp = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    ASSERT_TRUE(temp.isDirectory());
+    const auto area = downloadArea();
+    EXPECT_EQ(area, temp.getChildFile("Qelmora Updates"));
+    EXPECT_TRUE(area.isDirectory());
+
+    const auto folder = makeDownloadFolder("qm-l2eq");
+    ASSERT_TRUE(folder.isDirectory());
+    EXPECT_EQ(folder.getParentDirectory(), area);
+    EXPECT_TRUE(core_detail::isDownloadFolderName(folder.getFileName(), "qm-l2eq"));
+    // A download still held open keeps its folder; a let-go one goes.
+    {
+        const DownloadClaim claim(folder);
+        ASSERT_TRUE(claim.isHeld());
+        EXPECT_FALSE(DownloadClaim(folder).isHeld());
+        removeOldDownloads("qm-l2eq");
+        EXPECT_TRUE(folder.isDirectory());
+    }
+    removeOldDownloads("qm-l2eq");
+    EXPECT_FALSE(folder.exists());
+}
+#endif
 
 //==============================================================================
 struct FileNameCase
@@ -306,6 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FileNameCase{"mac-universal", "V01.2", "qm-l2eq-1.2.pkg"}));
 
 //==============================================================================
+#ifndef _WIN32
 TEST(StartProgram, CountsOnlyAStartThatWorked)
 {
     EXPECT_TRUE(core_detail::startProgram({"/bin/true"}, 5000));
@@ -316,6 +406,81 @@ TEST(StartProgram, CountsOnlyAStartThatWorked)
     // Still running when the wait ends: it started.
     EXPECT_TRUE(core_detail::startProgram({"/bin/sleep", "1"}, 50));
 }
+
+#else
+class WindowsLaunchTest : public FilesTest
+{
+protected:
+    juce::File record{root.getChildFile("record")};
+    fixtures::ScopedInstallerMarker marker{record};
+    // Characters that a command line or a shell would read must reach the program untouched.
+    juce::File folder{root.getChildFile("dl 'a' & b %PATH% ^; x")};
+    juce::File installer{folder.getChildFile("qm-l2eq-1.0.2-Setup.exe")};
+
+    bool placeInstaller()
+    {
+        return folder.createDirectory().wasOk() &&
+               fixtures::testInstallerProgram().copyFileTo(installer);
+    }
+
+    juce::String recorded()
+    {
+        // The system starts the installer and does not wait for it.
+        for (int i = 0; i < 500 && !record.existsAsFile(); ++i)
+            juce::Thread::sleep(10);
+        juce::Thread::sleep(50);
+        return record.loadFileAsString();
+    }
+};
+
+TEST_F(WindowsLaunchTest, StartProgramPassesEachArgumentWhole)
+{
+    ASSERT_TRUE(placeInstaller());
+    const auto path = installer.getFullPathName();
+    EXPECT_TRUE(core_detail::startProgram({path, "0", "two words", "\"quoted\"", "a\\"}, 5000));
+    EXPECT_EQ(record.loadFileAsString(), "started " + path + "\n0\ntwo words\n\"quoted\"\na\\\n");
+
+    EXPECT_FALSE(core_detail::startProgram({path, "3"}, 5000));
+    EXPECT_FALSE(
+        core_detail::startProgram({folder.getChildFile("missing.exe").getFullPathName()}, 5000));
+    EXPECT_FALSE(core_detail::startProgram({"qm-l2eq-1.0.2-Setup.exe"}, 5000));
+    EXPECT_FALSE(core_detail::startProgram(juce::StringArray(), 5000));
+}
+
+TEST(WindowsLaunch, StartsAnInstallerInAPlainFolder)
+{
+    const auto folder = juce::File::createTempFile("update-launch");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const auto record = folder.getChildFile("record");
+    const fixtures::ScopedInstallerMarker marker(record);
+    const auto installer = folder.getChildFile("qm-l2eq-1.0.2-Setup.exe");
+    ASSERT_TRUE(fixtures::testInstallerProgram().copyFileTo(installer));
+    EXPECT_EQ(launchInstaller(installer), "");
+    for (int i = 0; i < 500 && !record.existsAsFile(); ++i)
+        juce::Thread::sleep(10);
+    juce::Thread::sleep(50);
+    EXPECT_EQ(record.loadFileAsString(), "started " + installer.getFullPathName() + "\n");
+    folder.deleteRecursively();
+}
+
+TEST_F(WindowsLaunchTest, StartsTheInstallerWithNoArguments)
+{
+    folder = root.getChildFile("dl 'a' b; x");
+    installer = folder.getChildFile(installer.getFileName());
+    ASSERT_TRUE(placeInstaller());
+    EXPECT_EQ(launchInstaller(installer), "");
+    EXPECT_EQ(recorded(), "started " + installer.getFullPathName() + "\n");
+}
+
+TEST_F(WindowsLaunchTest, AMissingInstallerIsReportedAsFailed)
+{
+    folder.createDirectory();
+    EXPECT_EQ(launchInstaller(folder.getChildFile("qm-l2eq-1.0.2-Setup.exe")),
+              "Windows would not start the installer");
+    EXPECT_EQ(launchInstaller(folder), "Windows would not start the installer");
+    EXPECT_FALSE(record.exists());
+}
+#endif
 
 #if JUCE_LINUX
 class LaunchTest : public FilesTest
@@ -394,9 +559,10 @@ TEST(BuildSettings, AreUsable)
     EXPECT_TRUE(urlAllowedForManifest(build::manifestAddress));
 #if JUCE_LINUX
     EXPECT_STREQ(build::platformKey, "linux-x64");
+#elif JUCE_WINDOWS
+    EXPECT_STREQ(build::platformKey, "win-x64");
 #endif
 }
 
 } // namespace
 } // namespace qelmora::update
-#endif

@@ -167,5 +167,19 @@ TEST_F(Evaluate, NamesTheVerdictAndFillsWhatItKnows)
     EXPECT_EQ(run("1.0", "mac-universal", std::nullopt).type, Verdict::newer);
 }
 
+#ifdef _WIN32
+// The real system's release (under Wine, the one Wine says it is), not a version-less fallback:
+// it is what a Windows installer's minimum is compared with.
+TEST(ThisOsVersion, IsTheWindowsRelease)
+{
+    const auto name = juce::SystemStats::getOperatingSystemName();
+    EXPECT_TRUE(name.startsWith("Windows ")) << name;
+    const auto os = thisOsVersion();
+    ASSERT_TRUE(os.has_value()) << name;
+    EXPECT_GE(os->compare(*Version::parse("7")), 0) << name;
+    EXPECT_LE(os->compare(*Version::parse("11")), 0) << name;
+}
+#endif
+
 } // namespace
 } // namespace qelmora::update
