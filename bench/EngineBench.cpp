@@ -5,6 +5,7 @@
 #include "units/ombrix/BrovaEngine.h"
 
 #include "tests/support/EngineOracle.h"
+#include "tests/support/EngineSettings.h"
 #include "tests/support/EngineSignals.h"
 
 #include <benchmark/benchmark.h>
@@ -17,28 +18,14 @@ namespace
 
 constexpr double kRate = 48000.0;
 
-qmtest::EngineSettings settingsFor(bool everythingIn)
+brova::Settings settingsFor(bool everythingIn)
 {
-    qmtest::EngineSettings s;
+    brova::Settings s;
     s.sampleRate = kRate;
-    if (everythingIn)
-    {
-        s.filtersIn = 1;
-        s.hpfHz = 80;
-        s.lpfHz = 12000;
-        s.lfGainDb = 6;
-        s.lmfGainDb = -4;
-        s.hmfGainDb = 3;
-        s.hfGainDb = 5;
-        s.lfBell = 1;
-        s.hfBell = 1;
-        s.inputDb = 6;
-    }
-    return s;
+    return everythingIn ? qmtest::kAllIn.made(s) : s;
 }
 
-template <class Processor>
-void runBlocks(benchmark::State& state, Processor& p)
+template <class Processor> void runBlocks(benchmark::State& state, Processor& p)
 {
     const int blockSize = static_cast<int>(state.range(0));
     const auto left = qmtest::noise(blockSize, 0.5f, 1);
@@ -59,14 +46,20 @@ void engine(benchmark::State& state, bool portable)
 {
     brova::Engine e;
     e.setPortableOnly(portable);
-    settingsFor(state.range(1) != 0).applyTo(e);
+    e.settings() = settingsFor(state.range(1) != 0);
     e.reset();
     state.SetLabel(e.usesFastPath() ? "fma+avx2" : "portable");
     runBlocks(state, e);
 }
 
-void BM_Engine(benchmark::State& state) { engine(state, false); }
-void BM_EnginePortable(benchmark::State& state) { engine(state, true); }
+void BM_Engine(benchmark::State& state)
+{
+    engine(state, false);
+}
+void BM_EnginePortable(benchmark::State& state)
+{
+    engine(state, true);
+}
 
 void BM_Transcription(benchmark::State& state)
 {

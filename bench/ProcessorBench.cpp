@@ -1,6 +1,7 @@
 // What the processor's audio callback costs beside the engine it drives. All run in place on a
 // stereo block refilled with the same noise before each call, with the same settings: the
-// engine alone, the unit's port (values applied, engine and unit layer), and the whole
+// engine alone (without the unit layer's output stage), the unit's port (values applied, engine
+// with the unit layer's gains and coupling filters), and the whole
 // processBlock with meters and meter frames, streams off or on, and the same processBlock with a
 // port that does nothing, which is the processor's own share. Arguments: block size, and 0
 // for the default settings or 1 for every band and filter in.
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -93,18 +95,21 @@ struct Block
 
 void perFrame(benchmark::State& state)
 {
-    state.counters["per_frame"] = benchmark::Counter(
-        static_cast<double>(state.range(0)),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_frame"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 
 void BM_EngineInPlace(benchmark::State& state)
 {
     auto reference = makeProcessor(state);
+    // The engine as the port sets it, without the unit layer's output stage.
     ombrix::OmbrixPort port;
     port.apply(valuesOf(*reference).data());
     port.prepare(kRate, static_cast<int>(state.range(0)));
-    auto& engine = port.engine();
+    brova::Engine engine;
+    engine.settings() = port.engine().settings();
+    engine.reset();
     state.SetLabel(engine.usesFastPath() ? "fma+avx2" : "portable");
 
     Block block(static_cast<int>(state.range(0)));
@@ -174,17 +179,38 @@ void processor(benchmark::State& state, bool streams, bool idlePort = false)
     perFrame(state);
 }
 
-void BM_ProcessBlockStreamsOff(benchmark::State& state) { processor(state, false); }
-void BM_ProcessBlockStreamsOn(benchmark::State& state) { processor(state, true); }
+void BM_ProcessBlockStreamsOff(benchmark::State& state)
+{
+    processor(state, false);
+}
+void BM_ProcessBlockStreamsOn(benchmark::State& state)
+{
+    processor(state, true);
+}
 // The processor's share alone: the two above with a port that does nothing.
-void BM_ProcessorOwnStreamsOff(benchmark::State& state) { processor(state, false, true); }
-void BM_ProcessorOwnStreamsOn(benchmark::State& state) { processor(state, true, true); }
+void BM_ProcessorOwnStreamsOff(benchmark::State& state)
+{
+    processor(state, false, true);
+}
+void BM_ProcessorOwnStreamsOn(benchmark::State& state)
+{
+    processor(state, true, true);
+}
 
+// On a shared machine other work only ever adds time: with repetitions, the minimum is the
+// figure that belongs to the code.
+double fastest(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+// 1 and 32 frames are what hosts that split blocks for automation hand over.
 void blockSizes(benchmark::internal::Benchmark* b)
 {
     for (int everythingIn : {0, 1})
-        for (int blockSize : {64, 512, 4096})
+        for (int blockSize : {1, 32, 64, 512, 4096})
             b->Args({blockSize, everythingIn});
+    b->ComputeStatistics("min", fastest);
 }
 
 BENCHMARK(BM_EngineInPlace)->Apply(blockSizes);

@@ -1,63 +1,21 @@
 #pragma once
 
 // A deliberately plain transcription of the EQ engine's formulas, one sample and one channel at a
-// time, with std::tanh, std::sin and a shifting decimator history. It shares no code with the
-// engine: tests hold the engine to it, and the benchmark races the engine against it.
+// time, with std::tanh, std::sin and a shifting decimator history. It shares nothing with the
+// engine but its settings: tests hold the engine to it, and the benchmark races the engine against
+// it.
+
+#include "units/ombrix/BrovaEngine.h"
 
 #include <cmath>
 
 namespace qmtest
 {
 
-struct EngineSettings
-{
-    double sampleRate = 48000.0;
-    double inputDb = 0.0;
-    double hfKHz = 8.0;
-    double hfGainDb = 0.0;
-    double hmfHz = 3000.0;
-    double hmfQ = 0.5;
-    double hmfGainDb = 0.0;
-    double hpfHz = 16.0;
-    double lfHz = 120.0;
-    double lfGainDb = 0.0;
-    double lmfHz = 500.0;
-    double lmfQ = 0.5;
-    double lmfGainDb = 0.0;
-    double lpfHz = 20000.0;
-    double outputDb = 0.0;
-    int filtersIn = 0;
-    int lfBell = 0;
-    int hfBell = 0;
-
-    template <class Target>
-    void applyTo(Target& t) const
-    {
-        t.sampleRate = sampleRate;
-        t.inputDb = inputDb;
-        t.hfKHz = hfKHz;
-        t.hfGainDb = hfGainDb;
-        t.hmfHz = hmfHz;
-        t.hmfQ = hmfQ;
-        t.hmfGainDb = hmfGainDb;
-        t.hpfHz = hpfHz;
-        t.lfHz = lfHz;
-        t.lfGainDb = lfGainDb;
-        t.lmfHz = lmfHz;
-        t.lmfQ = lmfQ;
-        t.lmfGainDb = lmfGainDb;
-        t.lpfHz = lpfHz;
-        t.outputDb = outputDb;
-        t.filtersIn = filtersIn;
-        t.lfBell = lfBell;
-        t.hfBell = hfBell;
-    }
-};
-
 class EngineOracle
 {
 public:
-    EngineSettings settings;
+    brova::Settings settings;
 
     void reset()
     {
@@ -131,10 +89,9 @@ private:
     };
 
     static constexpr double halfTaps[33] = {
-        0.0,      -0.000016, 0.0, 0.000067,  0.0, -0.000189, 0.0, 0.000438,  0.0,
-        -0.000891, 0.0,      0.001653, 0.0, -0.002862, 0.0, 0.00469,   0.0, -0.007364,
-        0.0,      0.011189,  0.0, -0.016631, 0.0, 0.0245,    0.0, -0.036479, 0.0,
-        0.056928, 0.0,       -0.101933, 0.0, 0.316897,  0.5};
+        0.0, -0.000016, 0.0, 0.000067, 0.0, -0.000189, 0.0, 0.000438, 0.0, -0.000891, 0.0, 0.001653,
+        0.0, -0.002862, 0.0, 0.00469,  0.0, -0.007364, 0.0, 0.011189, 0.0, -0.016631, 0.0, 0.0245,
+        0.0, -0.036479, 0.0, 0.056928, 0.0, -0.101933, 0.0, 0.316897, 0.5};
 
     // The formulas as written, with no stability limit: compare with the engine only where no
     // record's frequency comes near the Nyquist limit of its rate.
@@ -142,7 +99,7 @@ private:
 
     Coeffs coefficients() const
     {
-        const EngineSettings& s = settings;
+        const brova::Settings& s = settings;
         const double fs = s.sampleRate;
         Coeffs k{};
         k.c = 8.55906911020498e-6 - 3.04370195311479e-5 * fs;

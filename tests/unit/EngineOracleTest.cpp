@@ -1,6 +1,7 @@
 #include "units/ombrix/BrovaEngine.h"
 
 #include "tests/support/EngineOracle.h"
+#include "tests/support/EngineSettings.h"
 #include "tests/support/EngineSignals.h"
 
 #include <gtest/gtest.h>
@@ -15,68 +16,8 @@
 namespace
 {
 
-struct Setting
-{
-    const char* name;
-    std::function<void(qmtest::EngineSettings&)> set;
-};
-
-// From the defaults to every band and filter pushed hard; all stay where the frequency limit
-// does not act, so the engine must follow the formulas as written.
-const Setting kSettings[] = {
-    {"Defaults", [](auto&) {}},
-    {"EverythingIn",
-     [](auto& s) {
-         s.filtersIn = 1;
-         s.hpfHz = 120;
-         s.lpfHz = 9000;
-         s.lfGainDb = 9;
-         s.lmfGainDb = -7;
-         s.lmfHz = 800;
-         s.lmfQ = 0.9;
-         s.hmfGainDb = 12;
-         s.hmfHz = 4500;
-         s.hmfQ = 0.1;
-         s.hfGainDb = -15;
-         s.hfKHz = 11;
-         s.inputDb = 18;
-         s.outputDb = -6;
-     }},
-    {"BellsAtTheTop",
-     [](auto& s) {
-         s.lfBell = 1;
-         s.hfBell = 1;
-         s.lfHz = 450;
-         s.lfGainDb = 20;
-         s.hfKHz = 16;
-         s.hfGainDb = 20;
-         s.hmfHz = 7000;
-         s.hmfGainDb = -20;
-         s.lmfHz = 2500;
-         s.lmfGainDb = 20;
-     }},
-    {"FiltersAtTheirLimits",
-     [](auto& s) {
-         s.filtersIn = 1;
-         s.hpfHz = 350;
-         s.lpfHz = 19831.4;
-         s.sampleRate = 44100;
-         s.hfBell = 1;
-         s.hfKHz = 16;
-         s.hfGainDb = -20;
-     }},
-    {"HotInputAt96k",
-     [](auto& s) {
-         s.sampleRate = 96000;
-         s.inputDb = 24;
-         s.outputDb = 24;
-         s.lfGainDb = -20;
-         s.lfHz = 30;
-         s.filtersIn = 1;
-         s.hpfHz = 16;
-         s.lpfHz = 20000;
-     }},
-};
+using Setting = qmtest::NamedSettings;
+const auto& kSettings = qmtest::kOracleSettings;
 
 enum class Path
 {
@@ -136,11 +77,11 @@ TEST_P(EngineOracle, FollowsThePlainTranscriptionOnNoise)
     if (c.path == Path::fast && !brova::Engine::fastPathSupported())
         GTEST_SKIP() << "this processor has no FMA and AVX2";
 
-    qmtest::EngineSettings settings;
+    brova::Settings settings;
     c.setting.set(settings);
     brova::Engine engine;
     engine.setPortableOnly(c.path == Path::portable);
-    settings.applyTo(engine);
+    engine.settings() = settings;
     engine.reset();
     qmtest::EngineOracle oracle;
     oracle.settings = settings;
@@ -169,7 +110,8 @@ TEST_P(EngineOracle, FollowsThePlainTranscriptionOnNoise)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, EngineOracle, testing::ValuesIn(oracleCases()),
-                         [](const testing::TestParamInfo<OracleCase>& param) {
+                         [](const testing::TestParamInfo<OracleCase>& param)
+                         {
                              return std::string(param.param.setting.name) + "_" +
                                     std::to_string(param.param.blockSize) +
                                     (param.param.path == Path::fast ? "_Fast" : "_Portable");
@@ -207,7 +149,7 @@ TEST_P(EngineSwitches, EveryCombinationFollowsTheTranscription)
     if (c.path == Path::fast && !brova::Engine::fastPathSupported())
         GTEST_SKIP() << "this processor has no FMA and AVX2";
 
-    qmtest::EngineSettings settings;
+    brova::Settings settings;
     settings.filtersIn = c.filtersIn;
     settings.lfBell = c.lfBell;
     settings.hfBell = c.hfBell;
@@ -219,7 +161,7 @@ TEST_P(EngineSwitches, EveryCombinationFollowsTheTranscription)
     settings.hfGainDb = -13;
     brova::Engine engine;
     engine.setPortableOnly(c.path == Path::portable);
-    settings.applyTo(engine);
+    engine.settings() = settings;
     engine.reset();
     qmtest::EngineOracle oracle;
     oracle.settings = settings;
@@ -236,7 +178,8 @@ TEST_P(EngineSwitches, EveryCombinationFollowsTheTranscription)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, EngineSwitches, testing::ValuesIn(switchCases()),
-                         [](const testing::TestParamInfo<SwitchCase>& param) {
+                         [](const testing::TestParamInfo<SwitchCase>& param)
+                         {
                              const SwitchCase& c = param.param;
                              return std::string(c.filtersIn != 0 ? "FiltersIn" : "FiltersOut") +
                                     (c.lfBell != 0 ? "_LfBell" : "_LfShelf") +
@@ -253,7 +196,7 @@ TEST_P(EngineKernels, FastAndPortablePathsAreBitIdentical)
 {
     if (!brova::Engine::fastPathSupported())
         GTEST_SKIP() << "this processor has no FMA and AVX2";
-    qmtest::EngineSettings settings;
+    brova::Settings settings;
     GetParam().set(settings);
     brova::Engine fast, portable;
     portable.setPortableOnly(true);
@@ -261,7 +204,7 @@ TEST_P(EngineKernels, FastAndPortablePathsAreBitIdentical)
     ASSERT_FALSE(portable.usesFastPath());
     for (auto* e : {&fast, &portable})
     {
-        settings.applyTo(*e);
+        e->settings() = settings;
         e->reset();
     }
 
@@ -281,8 +224,7 @@ TEST_P(EngineKernels, FastAndPortablePathsAreBitIdentical)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, EngineKernels, testing::ValuesIn(kSettings),
-                         [](const testing::TestParamInfo<Setting>& param) {
-                             return std::string(param.param.name);
-                         });
+                         [](const testing::TestParamInfo<Setting>& param)
+                         { return std::string(param.param.name); });
 
 } // namespace

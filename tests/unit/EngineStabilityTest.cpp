@@ -1,6 +1,7 @@
 #include "units/ombrix/BrovaEngine.h"
 
 #include "tests/support/EngineOracle.h"
+#include "tests/support/EngineSettings.h"
 #include "tests/support/EngineSignals.h"
 
 #include <gtest/gtest.h>
@@ -15,61 +16,8 @@
 namespace
 {
 
-struct Extreme
-{
-    const char* name;
-    std::function<void(qmtest::EngineSettings&)> set;
-};
-
-void everyBandAtItsTop(qmtest::EngineSettings& s)
-{
-    s.filtersIn = 1;
-    s.hpfHz = 350;
-    s.lpfHz = 20000;
-    s.lfHz = 450;
-    s.lmfHz = 2500;
-    s.hmfHz = 7000;
-    s.hfKHz = 16;
-    s.lmfQ = s.hmfQ = 1;
-    s.inputDb = s.outputDb = 24;
-}
-
-// Every band and filter at the ends of its range, shelves and bells, boosts and cuts.
-const Extreme kExtremes[] = {
-    {"TopShelvesBoosted",
-     [](auto& s) {
-         everyBandAtItsTop(s);
-         s.lfGainDb = s.lmfGainDb = s.hmfGainDb = s.hfGainDb = 20;
-     }},
-    {"TopBellsBoosted",
-     [](auto& s) {
-         everyBandAtItsTop(s);
-         s.lfBell = s.hfBell = 1;
-         s.lfGainDb = s.lmfGainDb = s.hmfGainDb = s.hfGainDb = 20;
-     }},
-    {"TopBellsCut",
-     [](auto& s) {
-         everyBandAtItsTop(s);
-         s.lfBell = s.hfBell = 1;
-         s.lfGainDb = s.lmfGainDb = s.hmfGainDb = s.hfGainDb = -20;
-     }},
-    {"BottomBoosted",
-     [](auto& s) {
-         s.filtersIn = 1;
-         s.hpfHz = 16;
-         s.lpfHz = 1000;
-         s.lfHz = 30;
-         s.lmfHz = 200;
-         s.hmfHz = 600;
-         s.hfKHz = 1.5;
-         s.lmfQ = s.hmfQ = 0;
-         s.lfGainDb = s.lmfGainDb = s.hmfGainDb = s.hfGainDb = 20;
-         s.inputDb = -24;
-         s.outputDb = 24;
-     }},
-};
-
-std::ostream& operator<<(std::ostream& os, const Extreme& e) { return os << e.name; }
+using Extreme = qmtest::NamedSettings;
+const auto& kExtremes = qmtest::kExtremeSettings;
 
 using StabilityCase = std::tuple<double, Extreme>;
 
@@ -80,11 +28,11 @@ class EngineStability : public testing::TestWithParam<StabilityCase>
 TEST_P(EngineStability, OutputStaysFiniteAndBoundedAtEveryRate)
 {
     const double rate = std::get<0>(GetParam());
-    qmtest::EngineSettings settings;
+    brova::Settings settings;
     settings.sampleRate = rate;
     std::get<1>(GetParam()).set(settings);
     brova::Engine engine;
-    settings.applyTo(engine);
+    engine.settings() = settings;
     engine.reset();
 
     // Full-scale noise for a second, then a sine at the top of the band, then silence.
@@ -97,7 +45,8 @@ TEST_P(EngineStability, OutputStaysFiniteAndBoundedAtEveryRate)
     std::vector<float> silence(static_cast<size_t>(length), 0.0f), silenceR = silence;
 
     float peak = 0.0f;
-    const auto check = [&](std::vector<float>& l, std::vector<float>& r) {
+    const auto check = [&](std::vector<float>& l, std::vector<float>& r)
+    {
         for (size_t start = 0; start < l.size(); start += 480)
         {
             const int n = static_cast<int>(std::min<size_t>(480, l.size() - start));
@@ -124,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Engine, EngineStability,
                          testing::Combine(testing::Values(22050.0, 32000.0, 44100.0, 48000.0,
                                                           96000.0, 192000.0),
                                           testing::ValuesIn(kExtremes)),
-                         [](const testing::TestParamInfo<StabilityCase>& param) {
+                         [](const testing::TestParamInfo<StabilityCase>& param)
+                         {
                              return std::string(std::get<1>(param.param).name) + "_" +
                                     std::to_string(static_cast<int>(std::get<0>(param.param)));
                          });
@@ -140,8 +90,8 @@ TEST(EngineStability, LowPassNearItsTopAtLowRatesWouldRunAwayWithoutTheLimit)
     EXPECT_FALSE(std::isfinite(left.back()) && std::abs(left.back()) < 1e3f);
 
     brova::Engine engine;
-    engine.sampleRate = 32000;
-    engine.filtersIn = 1;
+    engine.settings().sampleRate = 32000;
+    engine.settings().filtersIn = 1;
     engine.reset();
     left = qmtest::noise(32000, 0.5f, 3);
     right = left;
@@ -158,8 +108,8 @@ class EngineRecovery : public testing::TestWithParam<float>
 TEST_P(EngineRecovery, NonFiniteInputDoesNotStayInTheMemories)
 {
     brova::Engine engine;
-    engine.filtersIn = 1;
-    engine.lfGainDb = 6;
+    engine.settings().filtersIn = 1;
+    engine.settings().lfGainDb = 6;
     engine.reset();
     auto left = qmtest::noise(256, 0.5f, 8), right = left;
     left[100] = GetParam();
@@ -191,7 +141,7 @@ TEST(EngineStability, RatesThatAreNotPositiveNumbersFallBackToTheDefaultRate)
     for (double rate : {0.0, -44100.0, std::numeric_limits<double>::quiet_NaN()})
     {
         brova::Engine engine;
-        engine.sampleRate = rate;
+        engine.settings().sampleRate = rate;
         engine.reset();
         auto left = qmtest::noise(4800, 0.5f, 4), right = left;
         engine.processBlock(left.data(), right.data(), left.data(), right.data(), 4800);

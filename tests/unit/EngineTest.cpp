@@ -1,10 +1,12 @@
 #include "units/ombrix/BrovaEngine.h"
 
+#include "tests/support/EngineOracle.h"
 #include "tests/support/EngineSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
@@ -20,7 +22,7 @@ struct EngineFixture : testing::Test
 
     void SetUp() override
     {
-        engine.sampleRate = kRate;
+        engine.settings().sampleRate = kRate;
         engine.reset();
     }
 
@@ -30,19 +32,19 @@ struct EngineFixture : testing::Test
         std::vector<float> right = signal;
         for (size_t start = 0; start < signal.size(); start += static_cast<size_t>(blockSize))
         {
-            const int n = static_cast<int>(
-                std::min(signal.size() - start, static_cast<size_t>(blockSize)));
-            engine.processBlock(signal.data() + start, right.data() + start,
-                                signal.data() + start, right.data() + start, n);
+            const int n =
+                static_cast<int>(std::min(signal.size() - start, static_cast<size_t>(blockSize)));
+            engine.processBlock(signal.data() + start, right.data() + start, signal.data() + start,
+                                right.data() + start, n);
         }
         return signal;
     }
 
     double gainDb(double hz, double amplitude = 0.01)
     {
-        return qmtest::sineGainDb(
-            [this](float* l, float* r, int n) { engine.processBlock(l, r, l, r, n); }, hz,
-            engine.sampleRate, amplitude);
+        return qmtest::sineGainDb([this](float* l, float* r, int n)
+                                  { engine.processBlock(l, r, l, r, n); },
+                                  hz, engine.settings().sampleRate, amplitude);
     }
 };
 
@@ -94,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(MidRange, EngineFlatBand,
 TEST_F(EngineFixture, InputLevelDrivesOnlyTheNonlinearity)
 {
     const double nominal = gainDb(1000.0, 0.001);
-    engine.inputDb = 24.0;
+    engine.settings().inputDb = 24.0;
     engine.reset();
     const double hot = gainDb(1000.0, 0.001);
     EXPECT_NEAR(hot, nominal, 0.001);
@@ -102,7 +104,7 @@ TEST_F(EngineFixture, InputLevelDrivesOnlyTheNonlinearity)
 
 TEST_F(EngineFixture, HighPassOf16HzPutsTheSecondHighPassAt6Hz)
 {
-    engine.hpfHz = 16.0;
+    engine.settings().hpfHz = 16.0;
     engine.updateCoeffs();
     const auto& hpf2 = engine.record(0, Engine::kHpf2);
     const double t = hpf2.a2 / hpf2.a1;
@@ -112,9 +114,9 @@ TEST_F(EngineFixture, HighPassOf16HzPutsTheSecondHighPassAt6Hz)
 
 TEST_F(EngineFixture, SwitchedOutRecordsKeepTheirMemories)
 {
-    engine.lfGainDb = 12.0;
-    engine.hfGainDb = -9.0;
-    engine.filtersIn = 1;
+    engine.settings().lfGainDb = 12.0;
+    engine.settings().hfGainDb = -9.0;
+    engine.settings().filtersIn = 1;
     const auto signal = qmtest::noise(2048, 0.5f, 7);
     run(signal);
     const Engine::RecordIndex resting[] = {Engine::kLfShelf, Engine::kHfShelf, Engine::kHpf1,
@@ -125,9 +127,9 @@ TEST_F(EngineFixture, SwitchedOutRecordsKeepTheirMemories)
     ASSERT_NE(before[0].ic1, 0.0);
     EXPECT_EQ(engine.record(0, Engine::kLfBell).ic1, 0.0) << "the bell has not run yet";
 
-    engine.lfBell = 1;
-    engine.hfBell = 1;
-    engine.filtersIn = 0;
+    engine.settings().lfBell = 1;
+    engine.settings().hfBell = 1;
+    engine.settings().filtersIn = 0;
     run(signal);
     EXPECT_NE(engine.record(0, Engine::kLfBell).ic1, 0.0);
     for (int i = 0; i < 5; ++i)
@@ -139,21 +141,30 @@ TEST_F(EngineFixture, SwitchedOutRecordsKeepTheirMemories)
 
 TEST_F(EngineFixture, LfShelfResumesWhereItWasSwitchedOff)
 {
-    engine.lfGainDb = 15.0;
+    engine.settings().lfGainDb = 15.0;
+    qmtest::EngineOracle oracle;
+    oracle.settings = engine.settings();
     const auto signal = qmtest::noise(1024, 0.5f, 11);
-    run(signal);
-    engine.lfBell = 1;
-    run(signal);
+    const auto both = [&](const std::vector<float>& in)
+    {
+        auto l = in, r = in, ol = in, orr = in;
+        engine.processBlock(l.data(), r.data(), l.data(), r.data(), 1024);
+        oracle.processBlock(ol.data(), orr.data(), ol.data(), orr.data(), 1024);
+        return std::make_pair(l, ol);
+    };
+    both(signal);
+    engine.settings().lfBell = oracle.settings.lfBell = 1;
+    both(signal);
     const brova::SvfRecord shelf = engine.record(0, Engine::kLfShelf);
     const brova::SvfRecord bell = engine.record(0, Engine::kLfBell);
 
-    // Back on the shelf, the next sample steps on from the memories it kept.
-    engine.lfBell = 0;
-    engine.updateCoeffs();
-    brova::SvfRecord expected = shelf;
-    const double want = expected.process(0.25);
-    EXPECT_EQ(engine.filterLow(0, 0.25), want);
-    EXPECT_EQ(engine.record(0, Engine::kLfShelf).ic1, expected.ic1);
+    // Back on the shelf, the next samples step on from the memories it kept, as the formulas'
+    // records do; a shelf started afresh would leave its transient in the first samples.
+    engine.settings().lfBell = oracle.settings.lfBell = 0;
+    const auto [got, want] = both(signal);
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_NEAR(got[i], want[i], 1e-6 * std::abs(want[i]) + 1e-9) << "sample " << i;
+    EXPECT_NE(engine.record(0, Engine::kLfShelf).ic1, shelf.ic1) << "the shelf ran";
     EXPECT_EQ(engine.record(0, Engine::kLfBell).ic1, bell.ic1);
 }
 
@@ -169,7 +180,7 @@ TEST_F(EngineFixture, EmptyBlocksLeaveTheBuffersAndTheStateAlone)
     }
 
     Engine fresh;
-    fresh.sampleRate = kRate;
+    fresh.settings().sampleRate = kRate;
     fresh.reset();
     std::vector<float> expected = signal, expectedR = signal;
     fresh.processBlock(expected.data(), expectedR.data(), expected.data(), expectedR.data(), 256);
@@ -180,9 +191,9 @@ TEST_F(EngineFixture, EmptyBlocksLeaveTheBuffersAndTheStateAlone)
 TEST_F(EngineFixture, SeparateOutputBuffersMatchInPlace)
 {
     Engine twin;
-    twin.sampleRate = kRate;
+    twin.settings().sampleRate = kRate;
     twin.reset();
-    engine.hmfGainDb = twin.hmfGainDb = 6.0;
+    engine.settings().hmfGainDb = twin.settings().hmfGainDb = 6.0;
     const auto left = qmtest::noise(1000, 0.5f, 5);
     const auto right = qmtest::noise(1000, 0.5f, 6);
     std::vector<float> outL(1000), outR(1000);
@@ -216,31 +227,39 @@ TEST(HalfBandFIR, KernelSumsToItsStatedGainAndIsSymmetricAroundTheCentre)
     EXPECT_NEAR(sum, 0.999994, 1e-12);
 }
 
+// At 0 dB every band record passes its input exactly and the stuffed zeros stay zero, so what
+// leaves the engine is the line stage's output through the decimator alone: each first sample
+// of a pair comes out 16 frames later, times 2 h[32] = 1, and the zero taps add nothing.
 TEST(HalfBandFIR, DelaysTheFirstSampleOfAPairBySixteenCalls)
 {
-    brova::HalfBandFIR<65> fir;
-    std::vector<double> out;
-    out.push_back(fir.processOSEQ(brova::kOSEQhalf, 1.0, 0.0));
-    for (int i = 0; i < 40; ++i)
-        out.push_back(fir.processOSEQ(brova::kOSEQhalf, 0.0, 0.0));
-    for (int i = 0; i < 41; ++i)
-        if (i != 16)
-        {
-            EXPECT_EQ(out[static_cast<size_t>(i)], 0.0) << "call " << i;
-        }
-    EXPECT_EQ(out[16], 1.0) << "2 h[32] for a stuffed impulse";
+    Engine engine;
+    engine.reset();
+    std::vector<float> left(80, 0.0f), right(80, 0.0f);
+    left[0] = 1.0f;
+    engine.processBlock(left.data(), right.data(), left.data(), right.data(), 80);
 
-    // A second-sample impulse meets the odd taps on either side of the centre.
-    fir.reset();
-    out.clear();
-    out.push_back(fir.processOSEQ(brova::kOSEQhalf, 0.0, 1.0));
-    for (int i = 0; i < 40; ++i)
-        out.push_back(fir.processOSEQ(brova::kOSEQhalf, 0.0, 0.0));
-    EXPECT_EQ(out[1], 2 * brova::kOSEQhalf[1]);
-    EXPECT_EQ(out[16], 2 * brova::kOSEQhalf[31]);
-    EXPECT_EQ(out[17], 2 * brova::kOSEQhalf[31]);
-    EXPECT_EQ(out[32], 2 * brova::kOSEQhalf[1]);
-    EXPECT_EQ(out[33], 0.0);
+    // The line stage and the nonlinearity of the same impulse, sample by sample.
+    const double fs = 48000.0;
+    const double c = 8.55906911020498e-6 - 3.04370195311479e-5 * fs;
+    const double e = 8.55906911020498e-6 + 3.04370195311479e-5 * fs;
+    const double f = 8.17002051428657e-5 + 2.08316312457262e-5 * fs;
+    const double g = 8.17002051428657e-5 - 2.08316312457262e-5 * fs;
+    double prevIn = 0.0, prevOut = 0.0;
+    for (int i = 0; i < 80; ++i)
+    {
+        const double x = i == 0 ? 1.0 : 0.0;
+        const double y = (-c * x - e * prevIn - g * prevOut) / f;
+        prevIn = x;
+        prevOut = y;
+        const double u = (y + 0.0006 * std::tanh(y) + 1e-15 * std::sin(y * y)) * 0.6878599123088076;
+        if (i + Engine::kLatency < 80)
+        {
+            EXPECT_NEAR(left[static_cast<size_t>(i + Engine::kLatency)], u, 1e-7 * std::abs(u))
+                << "frame " << i + Engine::kLatency;
+        }
+    }
+    for (int i = 0; i < Engine::kLatency; ++i)
+        EXPECT_EQ(left[static_cast<size_t>(i)], 0.0f) << "frame " << i;
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "units/ombrix/OmbrixPort.h"
 
+#include "client/hw/processor/HwProcessor.h"
+#include "units/ombrix/OmbrixUnit.h"
+
 #include "units/ombrix/OmbrixTable.h"
 
 #include "tests/support/EngineSignals.h"
@@ -34,34 +37,37 @@ struct MappingCase
     const char* name;
     int index;
     float value;
-    double brova::Engine::*setting;
+    double brova::Settings::*setting;
     double bent;    // outside reference mode
     double nominal; // in reference mode
 };
 
-std::ostream& operator<<(std::ostream& os, const MappingCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const MappingCase& c)
+{
+    return os << c.name;
+}
 
 const MappingCase kMappings[] = {
-    {"HfFreqBottomIsRaisedToItsRange", ombrix::kHfFreq, 0.0f, &brova::Engine::hfKHz, 1.5, 1.5},
-    {"HfFreqTop", ombrix::kHfFreq, 1.0f, &brova::Engine::hfKHz, 15.84272, 16.0},
-    {"HpfBottom", ombrix::kHpf, 0.0f, &brova::Engine::hpfHz, 16.06064, 16.0},
-    {"HpfTopIsClamped", ombrix::kHpf, 1.0f, &brova::Engine::hpfHz, 350.0, 350.0},
-    {"LpfTop", ombrix::kLpf, 1.0f, &brova::Engine::lpfHz, 19831.4, 20000.0},
-    {"LpfBottomIsRaisedToItsRange", ombrix::kLpf, 0.0f, &brova::Engine::lpfHz, 1000.0, 1000.0},
-    {"HmfQWidestIsClamped", ombrix::kHmfQ, 0.0f, &brova::Engine::hmfQ, 0.0, 0.0},
-    {"HmfQNarrowest", ombrix::kHmfQ, 1.0f, &brova::Engine::hmfQ, 0.988566, 1.0},
-    {"LmfQNarrowestIsClamped", ombrix::kLmfQ, 1.0f, &brova::Engine::lmfQ, 1.0, 1.0},
-    {"HfGainTopIsClamped", ombrix::kHfGain, 1.0f, &brova::Engine::hfGainDb, 20.0, 20.0},
-    {"HfGainPlusTen", ombrix::kHfGain, 0.75f, &brova::Engine::hfGainDb, 10.0704, 10.0},
-    {"HmfGainCut", ombrix::kHmfGain, 0.0f, &brova::Engine::hmfGainDb, -19.9276, -20.0},
-    {"LmfFreqTop", ombrix::kLmfFreq, 1.0f, &brova::Engine::lmfHz, 2482.5, 2500.0},
-    {"LmfFreqSquareLaw", ombrix::kLmfFreq, 0.5f, &brova::Engine::lmfHz, 769.575, 775.0},
-    {"LfFreqBottomIsRaisedToItsRange", ombrix::kLfFreq, 0.0f, &brova::Engine::lfHz, 30.0, 30.0},
-    {"LfGainTop", ombrix::kLfGain, 1.0f, &brova::Engine::lfGainDb, 19.9538, 20.0},
-    {"InputBottomIsNeverBent", ombrix::kInput, 0.0f, &brova::Engine::inputDb, -24.0, -24.0},
-    {"InputTopIsNeverBent", ombrix::kInput, 1.0f, &brova::Engine::inputDb, 24.0, 24.0},
-    {"OutputBottomIsNeverBent", ombrix::kOutput, 0.0f, &brova::Engine::outputDb, -24.0, -24.0},
-    {"OutputTopIsNeverBent", ombrix::kOutput, 1.0f, &brova::Engine::outputDb, 24.0, 24.0},
+    {"HfFreqBottomIsRaisedToItsRange", ombrix::kHfFreq, 0.0f, &brova::Settings::hfKHz, 1.5, 1.5},
+    {"HfFreqTop", ombrix::kHfFreq, 1.0f, &brova::Settings::hfKHz, 15.84272, 16.0},
+    {"HpfBottom", ombrix::kHpf, 0.0f, &brova::Settings::hpfHz, 16.06064, 16.0},
+    {"HpfTopIsClamped", ombrix::kHpf, 1.0f, &brova::Settings::hpfHz, 350.0, 350.0},
+    {"LpfTop", ombrix::kLpf, 1.0f, &brova::Settings::lpfHz, 19831.4, 20000.0},
+    {"LpfBottomIsRaisedToItsRange", ombrix::kLpf, 0.0f, &brova::Settings::lpfHz, 1000.0, 1000.0},
+    {"HmfQWidestIsClamped", ombrix::kHmfQ, 0.0f, &brova::Settings::hmfQ, 0.0, 0.0},
+    {"HmfQNarrowest", ombrix::kHmfQ, 1.0f, &brova::Settings::hmfQ, 0.988566, 1.0},
+    {"LmfQNarrowestIsClamped", ombrix::kLmfQ, 1.0f, &brova::Settings::lmfQ, 1.0, 1.0},
+    {"HfGainTopIsClamped", ombrix::kHfGain, 1.0f, &brova::Settings::hfGainDb, 20.0, 20.0},
+    {"HfGainPlusTen", ombrix::kHfGain, 0.75f, &brova::Settings::hfGainDb, 10.0704, 10.0},
+    {"HmfGainCut", ombrix::kHmfGain, 0.0f, &brova::Settings::hmfGainDb, -19.9276, -20.0},
+    {"LmfFreqTop", ombrix::kLmfFreq, 1.0f, &brova::Settings::lmfHz, 2482.5, 2500.0},
+    {"LmfFreqSquareLaw", ombrix::kLmfFreq, 0.5f, &brova::Settings::lmfHz, 769.575, 775.0},
+    {"LfFreqBottomIsRaisedToItsRange", ombrix::kLfFreq, 0.0f, &brova::Settings::lfHz, 30.0, 30.0},
+    {"LfGainTop", ombrix::kLfGain, 1.0f, &brova::Settings::lfGainDb, 19.9538, 20.0},
+    {"InputBottomIsNeverBent", ombrix::kInput, 0.0f, &brova::Settings::inputDb, -24.0, -24.0},
+    {"InputTopIsNeverBent", ombrix::kInput, 1.0f, &brova::Settings::inputDb, 24.0, 24.0},
+    {"OutputBottomIsNeverBent", ombrix::kOutput, 0.0f, &brova::Settings::outputDb, -24.0, -24.0},
+    {"OutputTopIsNeverBent", ombrix::kOutput, 1.0f, &brova::Settings::outputDb, 24.0, 24.0},
 };
 
 class PortMapping : public testing::TestWithParam<MappingCase>
@@ -75,7 +81,8 @@ TEST_P(PortMapping, BendsByTheTableAndClampsOutsideReferenceMode)
     auto v = middleValues();
     v[static_cast<size_t>(c.index)] = c.value;
     port.apply(v.data());
-    EXPECT_NEAR(port.engine().*c.setting, c.bent, 1e-6 * std::max(1.0, std::abs(c.bent)));
+    EXPECT_NEAR(port.engine().settings().*c.setting, c.bent,
+                1e-6 * std::max(1.0, std::abs(c.bent)));
 }
 
 TEST_P(PortMapping, ReachesTheEngineUnbentInReferenceMode)
@@ -86,13 +93,13 @@ TEST_P(PortMapping, ReachesTheEngineUnbentInReferenceMode)
     auto v = middleValues();
     v[static_cast<size_t>(c.index)] = c.value;
     port.apply(v.data());
-    EXPECT_NEAR(port.engine().*c.setting, c.nominal, 1e-12 * std::max(1.0, std::abs(c.nominal)));
+    EXPECT_NEAR(port.engine().settings().*c.setting, c.nominal,
+                1e-12 * std::max(1.0, std::abs(c.nominal)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ombrix, PortMapping, testing::ValuesIn(kMappings),
-                         [](const testing::TestParamInfo<MappingCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         [](const testing::TestParamInfo<MappingCase>& param)
+                         { return std::string(param.param.name); });
 
 TEST(OmbrixPort, SwitchesTurnOnFromTheMiddle)
 {
@@ -102,9 +109,9 @@ TEST(OmbrixPort, SwitchesTurnOnFromTheMiddle)
     v[ombrix::kLfBell] = 0.49999f;
     v[ombrix::kFilters] = 1.0f;
     port.apply(v.data());
-    EXPECT_EQ(port.engine().hfBell, 1);
-    EXPECT_EQ(port.engine().lfBell, 0);
-    EXPECT_EQ(port.engine().filtersIn, 1);
+    EXPECT_EQ(port.engine().settings().hfBell, 1);
+    EXPECT_EQ(port.engine().settings().lfBell, 0);
+    EXPECT_EQ(port.engine().settings().filtersIn, 1);
 }
 
 TEST(OmbrixPort, ValuesThatAreNotNumbersKeepTheirSettingAndOthersAreHeldToTheRange)
@@ -112,16 +119,16 @@ TEST(OmbrixPort, ValuesThatAreNotNumbersKeepTheirSettingAndOthersAreHeldToTheRan
     OmbrixPort port;
     auto v = middleValues();
     port.apply(v.data());
-    const double hmfHz = port.engine().hmfHz;
+    const double hmfHz = port.engine().settings().hmfHz;
     v[ombrix::kHmfFreq] = std::numeric_limits<float>::quiet_NaN();
     v[ombrix::kInput] = 7.0f;
     v[ombrix::kOutput] = -std::numeric_limits<float>::infinity();
     port.apply(v.data());
-    EXPECT_EQ(port.engine().hmfHz, hmfHz);
-    EXPECT_EQ(port.engine().inputDb, 24.0);
-    EXPECT_EQ(port.engine().outputDb, -24.0);
+    EXPECT_EQ(port.engine().settings().hmfHz, hmfHz);
+    EXPECT_EQ(port.engine().settings().inputDb, 24.0);
+    EXPECT_EQ(port.engine().settings().outputDb, -24.0);
     port.apply(nullptr);
-    EXPECT_EQ(port.engine().hmfHz, hmfHz);
+    EXPECT_EQ(port.engine().settings().hmfHz, hmfHz);
 }
 
 TEST(OmbrixPort, LatencyIsSixteenBeforeAndAfterPreparation)
@@ -148,8 +155,8 @@ struct PreparedPort : testing::Test
 
     double gainDb(double hz, int channel)
     {
-        return qmtest::sineGainDb([this](float* l, float* r, int n) { port.process(l, r, n); },
-                                  hz, kRate, 0.01, channel);
+        return qmtest::sineGainDb([this](float* l, float* r, int n) { port.process(l, r, n); }, hz,
+                                  kRate, 0.01, channel);
     }
 };
 
@@ -210,13 +217,14 @@ TEST_F(PreparedPort, ReconfigureKeepsTheEngineMemoriesAndStopClearsOnlyTheLayer)
     port.stop();
     EXPECT_EQ(port.engine().record(0, brova::Engine::kLfShelf).ic1, lf.ic1);
     EXPECT_EQ(port.engine().lineStage(0).prevOut, line.prevOut);
-    EXPECT_EQ(port.engine().sampleRate, 96000.0);
+    EXPECT_EQ(port.engine().settings().sampleRate, 96000.0);
 
     port.prepare(kRate, 512);
     EXPECT_EQ(port.engine().record(0, brova::Engine::kLfShelf).ic1, 0.0);
     EXPECT_EQ(port.engine().lineStage(0).prevOut, 0.0);
 }
 
+// One channel reaches the port through the processor, which gives it a silent second channel.
 TEST_F(PreparedPort, OneChannelIsProcessedWithSilenceBeside)
 {
     OmbrixPort stereo;
@@ -224,14 +232,28 @@ TEST_F(PreparedPort, OneChannelIsProcessedWithSilenceBeside)
     stereo.apply(v.data());
     stereo.prepare(kRate, 512);
 
+    qelmora::hw::Processor processor(ombrix::makeUnit());
+    auto layout = processor.getBusesLayout();
+    layout.inputBuses.getReference(0) = juce::AudioChannelSet::mono();
+    layout.outputBuses.getReference(0) = juce::AudioChannelSet::mono();
+    ASSERT_TRUE(processor.setBusesLayout(layout));
+    for (int i = 0; i < ombrix::kNumParams; ++i)
+        processor.unitParameters()[static_cast<size_t>(i)]->setValueNotifyingHost(
+            v[static_cast<size_t>(i)]);
+    processor.prepareToPlay(kRate, 512);
+
     auto mono = qmtest::noise(1500, 0.5f, 12);
     auto left = mono;
     std::vector<float> silent(mono.size(), 0.0f);
-    port.process(mono.data(), nullptr, 1500);
+    juce::AudioBuffer<float> buffer(1, 1500);
+    buffer.copyFrom(0, 0, mono.data(), 1500);
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi);
     stereo.process(left.data(), silent.data(), 1500);
-    EXPECT_EQ(mono, left);
+    EXPECT_EQ(0, std::memcmp(buffer.getReadPointer(0), left.data(), left.size() * sizeof(float)));
 
     port.process(nullptr, nullptr, 16); // nothing to do, and no crash
+    port.process(mono.data(), nullptr, 16);
 }
 
 TEST_F(PreparedPort, TheLayerRecoversFromANonFiniteSample)

@@ -7,32 +7,45 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 1)
+#include <xmmintrin.h>
+#define BROVA_FLUSH_MXCSR 1
+#elif defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
+#define BROVA_FLUSH_FPCR 1
+#endif
+
 namespace brova
 {
 
 namespace
 {
 
+// Every lane operation is forced inline: the kernel's passes must stay one loop body each.
+#if defined(__GNUC__) || defined(__clang__)
+#define BROVA_LANE static inline __attribute__((always_inline))
+#else
+#define BROVA_LANE static inline
+#endif
+
 // Portable lanes: plain arrays, our own correctly rounded fused multiply-add per lane, so that they
 // give what the FMA instruction of the fast kernel gives on every system.
-template <int N>
-struct Vec
+template <int N> struct Vec
 {
     double v[N];
 };
 
-template <int N>
-struct Lanes
+template <int N> struct Lanes
 {
     using V = Vec<N>;
+    static constexpr bool kPairedSums = false; // std::fma is a call here: two chains only spill
 
-    static std::uint64_t bits(double x) noexcept
+    BROVA_LANE std::uint64_t bits(double x) noexcept
     {
         std::uint64_t u;
         std::memcpy(&u, &x, sizeof u);
         return u;
     }
-    static double fromBits(std::uint64_t u) noexcept
+    BROVA_LANE double fromBits(std::uint64_t u) noexcept
     {
         double x;
         std::memcpy(&x, &u, sizeof x);
@@ -40,8 +53,7 @@ struct Lanes
     }
     static constexpr std::uint64_t kSign = 0x8000000000000000ull;
 
-    template <class F>
-    static V map(F f) noexcept
+    template <class F> BROVA_LANE V map(F f) noexcept
     {
         V r;
         for (int i = 0; i < N; ++i)
@@ -49,109 +61,135 @@ struct Lanes
         return r;
     }
 
-    static V splat(double x) noexcept
+    BROVA_LANE V splat(double x) noexcept
     {
         return map([x](int) { return x; });
     }
-    static V load(const double* p) noexcept
+    BROVA_LANE V load(const double* p) noexcept
     {
         return map([p](int i) { return p[i]; });
     }
-    static void store(double* p, V a) noexcept
+    BROVA_LANE void store(double* p, V a) noexcept
     {
         for (int i = 0; i < N; ++i)
             p[i] = a.v[i];
     }
-    static V add(V a, V b) noexcept
+    BROVA_LANE V add(V a, V b) noexcept
     {
         return map([&](int i) { return a.v[i] + b.v[i]; });
     }
-    static V sub(V a, V b) noexcept
+    BROVA_LANE V sub(V a, V b) noexcept
     {
         return map([&](int i) { return a.v[i] - b.v[i]; });
     }
-    static V mul(V a, V b) noexcept
+    BROVA_LANE V mul(V a, V b) noexcept
     {
         return map([&](int i) { return a.v[i] * b.v[i]; });
     }
-    static V div(V a, V b) noexcept
+    BROVA_LANE V div(V a, V b) noexcept
     {
         return map([&](int i) { return a.v[i] / b.v[i]; });
     }
-    static V fma(V a, V b, V c) noexcept
+    BROVA_LANE V fma(V a, V b, V c) noexcept
     {
         return map([&](int i) { return fusedMultiplyAdd(a.v[i], b.v[i], c.v[i]); });
     }
-    static V fms(V a, V b, V c) noexcept
+    BROVA_LANE V fms(V a, V b, V c) noexcept
     {
         return map([&](int i) { return fusedMultiplyAdd(a.v[i], b.v[i], -c.v[i]); });
     }
-    static V fnma(V a, V b, V c) noexcept
+    BROVA_LANE V fnma(V a, V b, V c) noexcept
     {
         return map([&](int i) { return fusedMultiplyAdd(-a.v[i], b.v[i], c.v[i]); });
     }
-    static V neg(V a) noexcept
+    BROVA_LANE V neg(V a) noexcept
     {
         return map([&](int i) { return fromBits(bits(a.v[i]) ^ kSign); });
     }
-    static V abs(V a) noexcept
+    BROVA_LANE V abs(V a) noexcept
     {
         return map([&](int i) { return fromBits(bits(a.v[i]) & ~kSign); });
     }
-    static V maxOf(V a, V b) noexcept
+    BROVA_LANE V maxOf(V a, V b) noexcept
     {
         return map([&](int i) { return a.v[i] > b.v[i] ? a.v[i] : b.v[i]; });
     }
-    static V less(V a, V b) noexcept
+    BROVA_LANE V less(V a, V b) noexcept
     {
         return map([&](int i) { return fromBits(a.v[i] < b.v[i] ? ~0ull : 0ull); });
     }
-    static V select(V mask, V a, V b) noexcept
+    BROVA_LANE V select(V mask, V a, V b) noexcept
     {
         return map([&](int i) { return bits(mask.v[i]) != 0 ? a.v[i] : b.v[i]; });
     }
-    static V keep(V mask, V a) noexcept
+    BROVA_LANE V keep(V mask, V a) noexcept
     {
         return map([&](int i) { return fromBits(bits(mask.v[i]) & bits(a.v[i])); });
     }
-    static V withSignOf(V magnitude, V source) noexcept
+    BROVA_LANE V withSignOf(V magnitude, V source) noexcept
     {
-        return map([&](int i) {
-            return fromBits((bits(magnitude.v[i]) & ~kSign) | (bits(source.v[i]) & kSign));
-        });
+        return map(
+            [&](int i)
+            { return fromBits((bits(magnitude.v[i]) & ~kSign) | (bits(source.v[i]) & kSign)); });
     }
-    static V flipSign(V a, V signMask) noexcept
+    BROVA_LANE V flipSign(V a, V signMask) noexcept
     {
         return map([&](int i) { return fromBits(bits(a.v[i]) ^ bits(signMask.v[i])); });
     }
-    static V signOfParity(V magicked) noexcept
+    BROVA_LANE V signOfParity(V magicked) noexcept
     {
         return map([&](int i) { return fromBits(bits(magicked.v[i]) << 63); });
     }
-    static V pow2(V magicked) noexcept
+    BROVA_LANE V pow2(V magicked) noexcept
     {
         constexpr std::uint64_t magicBits = 0x4338000000000000ull; // 1.5 * 2^52
         constexpr std::uint64_t bias = 1023;
-        return map([&](int i) {
-            return fromBits((bits(magicked.v[i]) - magicBits + bias) << 52);
-        });
+        return map([&](int i) { return fromBits((bits(magicked.v[i]) - magicBits + bias) << 52); });
+    }
+
+    // GCC 12's SLP vectorizer drops a double-to-float-to-double round trip it packs into
+    // vectors (seen at -O3 in the output stage); passing the float through memory it cannot see
+    // into keeps the rounding.
+    BROVA_LANE V throughFloat(V a) noexcept
+    {
+        return map(
+            [&](int i)
+            {
+                float f = static_cast<float>(a.v[i]);
+#if defined(__GNUC__) || defined(__clang__)
+                asm("" : "+m"(f));
+#endif
+                return static_cast<double>(f);
+            });
     }
 
     using Half = Vec<2>;
-    static V combine(Half lo, Half hi) noexcept
+    BROVA_LANE V combine(Half lo, Half hi) noexcept
     {
         static_assert(N == 4, "two frames of two channels");
         return V{{lo.v[0], lo.v[1], hi.v[0], hi.v[1]}};
     }
-    static Half lowHalf(V a) noexcept { return Half{{a.v[0], a.v[1]}}; }
-    static Half highHalf(V a) noexcept { return Half{{a.v[2], a.v[3]}}; }
+    BROVA_LANE Half lowHalf(V a) noexcept
+    {
+        return Half{{a.v[0], a.v[1]}};
+    }
+    BROVA_LANE Half highHalf(V a) noexcept
+    {
+        return Half{{a.v[2], a.v[3]}};
+    }
 
-    static V loadFrame(const float* left, const float* right, int i) noexcept
+    BROVA_LANE V loadFrame(const float* left, const float* right, int i) noexcept
     {
         static_assert(N == 2, "a frame is two channels");
         return V{{static_cast<double>(left[i]), static_cast<double>(right[i])}};
     }
-    static void storeFrames(float* left, float* right, int i, V a, bool second) noexcept
+    BROVA_LANE void storeFrame(float* left, float* right, int i, V a) noexcept
+    {
+        static_assert(N == 2, "a frame is two channels");
+        left[i] = static_cast<float>(a.v[0]);
+        right[i] = static_cast<float>(a.v[1]);
+    }
+    BROVA_LANE void storeFrames(float* left, float* right, int i, V a, bool second) noexcept
     {
         static_assert(N == 4, "two frames of two channels");
         left[i] = static_cast<float>(a.v[0]);
@@ -179,11 +217,9 @@ constexpr double kHpf2OffsetHz = 10.0;
 constexpr double kLpfDamping = 1.0 / 0.707;
 constexpr double kShelfDamping = 1.0 / 0.407;
 constexpr double kBellQ = 0.94;
-constexpr double kLfShelfRatio = 2.25;    // the LF shelf sits at 2.25 times the LF frequency
+constexpr double kLfShelfRatio = 2.25;     // the LF shelf sits at 2.25 times the LF frequency
 constexpr double kHfShelfHzPerKHz = 250.0; // a quarter of the HF frequency
 constexpr double kHfBellHzPerKHz = 1010.0;
-constexpr double kMidQTop = 0.78;
-constexpr double kMidQSpan = 0.53;
 
 double validRate(double rate) noexcept
 {
@@ -205,7 +241,10 @@ double frequencyTerm(double hz, double rate) noexcept
     return std::tan(kPi * stableHz(hz, rate) / rate);
 }
 
-double amplitude(double gainDb) noexcept { return std::pow(10.0, gainDb / 40.0); }
+double amplitude(double gainDb) noexcept
+{
+    return std::pow(10.0, gainDb / 40.0);
+}
 
 double clampUnit(double x) noexcept
 {
@@ -214,10 +253,34 @@ double clampUnit(double x) noexcept
     return x < 1.0 ? x : 1.0;
 }
 
-bool isFinite(const SvfRecord& r) noexcept
+// A record's coefficients for frequency term t and damping k, with its output mix.
+kernel::Coeffs coefficients(double t, double k, double m0, double m1, double m2) noexcept
 {
-    return std::isfinite(r.a1) && std::isfinite(r.a2) && std::isfinite(r.a3) &&
-           std::isfinite(r.m0) && std::isfinite(r.m1) && std::isfinite(r.m2);
+    kernel::Coeffs c;
+    c.a1 = 1.0 / (1.0 + t * (t + k));
+    c.a2 = t * c.a1;
+    c.a3 = t * c.a2;
+    c.m0 = m0;
+    c.m1 = m1;
+    c.m2 = m2;
+    if (!(std::isfinite(c.a1) && std::isfinite(c.a2) && std::isfinite(c.a3) &&
+          std::isfinite(c.m0) && std::isfinite(c.m1) && std::isfinite(c.m2)))
+        c = kernel::Coeffs{}; // only reachable far outside the controls' ranges: pass the signal
+    return c;
+}
+
+// A bell of amplitude a (the LF and HF bells, and both mid bands).
+kernel::Coeffs bell(double t, double k, double a) noexcept
+{
+    return coefficients(t, k, 1.0, k * (a * a - 1.0), 0.0);
+}
+
+// LMF and HMF: Q from the normalised width control, then Q times the amplitude.
+kernel::Coeffs midBand(double hz, double width, double gainDb, double rate) noexcept
+{
+    const double a = amplitude(gainDb);
+    const double k = 1.0 / ((kMidQTop - kMidQSpan * clampUnit(width)) * a);
+    return bell(frequencyTerm(hz, rate), k, a);
 }
 
 bool cpuHasFmaAndAvx2() noexcept
@@ -229,9 +292,6 @@ bool cpuHasFmaAndAvx2() noexcept
     return false;
 #endif
 }
-
-int lfIndex(const Engine& e) noexcept { return e.lfBell != 0 ? Engine::kLfBell : Engine::kLfShelf; }
-int hfIndex(const Engine& e) noexcept { return e.hfBell != 0 ? Engine::kHfBell : Engine::kHfShelf; }
 
 } // namespace
 
@@ -246,217 +306,256 @@ void runPortable(Block& b, const float* inL, const float* inR, float* outL, floa
 
 } // namespace kernel
 
-double SvfRecord::process(double x) noexcept
+#if defined(BROVA_FLUSH_MXCSR)
+namespace
 {
-    const double d = x - ic2;
-    const double band = std::fma(a2, d, a1 * ic1);
-    const double low = std::fma(a3, d, std::fma(a2, ic1, ic2));
-    ic1 = std::fma(2.0, band, -ic1);
-    ic2 = std::fma(2.0, low, -ic2);
-    return std::fma(m2, low, std::fma(m1, band, m0 * x));
+constexpr unsigned kFlushBits = 0x8040; // flush to zero (bit 15), denormals are zero (bit 6)
 }
 
-void SvfRecord::setCoefficients(double t, double k, double newM0, double newM1,
-                                double newM2) noexcept
+ScopedFlushDenormals::ScopedFlushDenormals() noexcept : saved(_mm_getcsr())
 {
-    a1 = 1.0 / (1.0 + t * (t + k));
-    a2 = t * a1;
-    a3 = t * a2;
-    m0 = newM0;
-    m1 = newM1;
-    m2 = newM2;
-    if (!isFinite(*this))
-    {
-        // Only reachable with settings far outside the controls' ranges: pass the signal.
-        a1 = a2 = a3 = m1 = m2 = 0.0;
-        m0 = 1.0;
-    }
+    const auto mode = static_cast<unsigned>(saved);
+    changed = (mode & kFlushBits) != kFlushBits;
+    if (changed)
+        _mm_setcsr(mode | kFlushBits);
 }
+
+ScopedFlushDenormals::~ScopedFlushDenormals()
+{
+    if (changed)
+        _mm_setcsr(static_cast<unsigned>(saved));
+}
+#elif defined(BROVA_FLUSH_FPCR)
+namespace
+{
+constexpr unsigned long long kFlushBits = 1ull << 24; // FZ
+}
+
+ScopedFlushDenormals::ScopedFlushDenormals() noexcept
+{
+    unsigned long long mode;
+    asm volatile("mrs %0, fpcr" : "=r"(mode));
+    saved = mode;
+    changed = (mode & kFlushBits) == 0;
+    if (changed)
+        asm volatile("msr fpcr, %0" : : "r"(mode | kFlushBits));
+}
+
+ScopedFlushDenormals::~ScopedFlushDenormals()
+{
+    if (changed)
+        asm volatile("msr fpcr, %0" : : "r"(saved));
+}
+#else
+ScopedFlushDenormals::ScopedFlushDenormals() noexcept = default;
+ScopedFlushDenormals::~ScopedFlushDenormals() = default;
+#endif
 
 Engine::Engine() noexcept : fastPath(kernel::fmaBuilt() && cpuHasFmaAndAvx2())
 {
-    block.centreTap = kOSEQhalf[HalfBandFIR<65>::centreTap];
+    block.centreTap = kOSEQhalf[kDecimatorCentre];
     for (int m = 0; m < kernel::kTapPairs; ++m)
-        block.taps[m] = kOSEQhalf[HalfBandFIR<65>::centreTap - 1 - 2 * m];
+        block.taps[m] = kOSEQhalf[kDecimatorCentre - 1 - 2 * m];
+    updateLineStage();
 }
 
-bool Engine::fastPathSupported() noexcept { return kernel::fmaBuilt() && cpuHasFmaAndAvx2(); }
+bool Engine::fastPathSupported() noexcept
+{
+    return kernel::fmaBuilt() && cpuHasFmaAndAvx2();
+}
 
 void Engine::reset() noexcept
 {
     for (int ch = 0; ch < kNumChannels; ++ch)
-    {
-        line[ch].negPrevIn = 0.0;
-        line[ch].prevOut = 0.0;
-        for (auto& r : records[ch])
-            r.clear();
-        decimators[ch].reset();
-    }
+        clearChannel(ch);
+}
+
+void Engine::clearChannel(int ch) noexcept
+{
+    kernel::Block& b = block;
+    b.negPrevIn[ch] = 0.0;
+    b.prevOut[ch] = 0.0;
+    for (int r = 0; r < kNumRecords; ++r)
+        b.ic1[r][ch] = b.ic2[r][ch] = 0.0;
+    for (int j = 0; j < kernel::kS2History; ++j)
+        b.s2[2 * j + ch] = 0.0;
+    for (int j = 0; j < kernel::kS1History; ++j)
+        b.s1[2 * j + ch] = 0.0;
+}
+
+SvfRecord Engine::record(int channel, int index) const noexcept
+{
+    const kernel::Coeffs& c = block.record[index];
+    return {
+        c.a1, c.a2, c.a3, c.m0, c.m1, c.m2, block.ic1[index][channel], block.ic2[index][channel]};
+}
+
+LineStage Engine::lineStage(int channel) const noexcept
+{
+    return {block.negPrevIn[channel],
+            block.prevOut[channel],
+            -block.negC,
+            block.e,
+            block.f,
+            -block.negG};
 }
 
 void Engine::updateCoeffs() noexcept
 {
-    const double fs = validRate(sampleRate);
+    refresh(true);
+}
+
+namespace
+{
+// Bit for bit, so a setting that is not a number counts as unchanged when it stays the same.
+bool differs(double a, double b) noexcept
+{
+    std::uint64_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x != y;
+}
+} // namespace
+
+// Coefficients are pure functions of their settings, so skipping the unchanged ones gives the
+// same block as computing them all; it saves the tangents and powers on every block where no
+// control moved.
+void Engine::refresh(bool all) noexcept
+{
+    const Settings& s = current;
+    const Settings& a = applied;
+    all = all || !computed || differs(s.sampleRate, a.sampleRate);
+    const double fs = validRate(s.sampleRate);
     const double fs2 = 2.0 * fs;
-    SvfRecord* r = records[0];
+    kernel::Coeffs* r = block.record;
 
-    r[kHpf1].setCoefficients(frequencyTerm(hpfHz, fs), kHpf1Damping, 1.0, -kHpf1Damping, -1.0);
-    r[kHpf2].setCoefficients(frequencyTerm(hpfHz - kHpf2OffsetHz, fs), kHpf2Damping, 1.0,
-                             -kHpf2Damping, -1.0);
-    r[kLpf].setCoefficients(frequencyTerm(lpfHz, fs), kLpfDamping, 0.0, 0.0, 1.0);
+    if (all || differs(s.inputDb, a.inputDb) || differs(s.outputDb, a.outputDb))
+        updateLineStage();
+    if (all || differs(s.hpfHz, a.hpfHz))
+    {
+        r[kHpf1] = coefficients(frequencyTerm(s.hpfHz, fs), kHpf1Damping, 1.0, -kHpf1Damping, -1.0);
+        r[kHpf2] = coefficients(frequencyTerm(s.hpfHz - kHpf2OffsetHz, fs), kHpf2Damping, 1.0,
+                                -kHpf2Damping, -1.0);
+    }
+    if (all || differs(s.lpfHz, a.lpfHz))
+        r[kLpf] = coefficients(frequencyTerm(s.lpfHz, fs), kLpfDamping, 0.0, 0.0, 1.0);
+    if (all || differs(s.lfHz, a.lfHz) || differs(s.lfGainDb, a.lfGainDb))
+    {
+        const double amp = amplitude(s.lfGainDb);
+        r[kLfShelf] =
+            coefficients(frequencyTerm(kLfShelfRatio * s.lfHz, fs) / std::sqrt(amp), kShelfDamping,
+                         1.0, kShelfDamping * (amp - 1.0), amp * amp - 1.0);
+        r[kLfBell] = bell(frequencyTerm(s.lfHz, fs), 1.0 / (kBellQ * amp), amp);
+    }
+    if (all || differs(s.lmfHz, a.lmfHz) || differs(s.lmfQ, a.lmfQ) ||
+        differs(s.lmfGainDb, a.lmfGainDb))
+        r[kLmf] = midBand(s.lmfHz, s.lmfQ, s.lmfGainDb, fs2);
+    if (all || differs(s.hmfHz, a.hmfHz) || differs(s.hmfQ, a.hmfQ) ||
+        differs(s.hmfGainDb, a.hmfGainDb))
+        r[kHmf] = midBand(s.hmfHz, s.hmfQ, s.hmfGainDb, fs2);
+    if (all || differs(s.hfKHz, a.hfKHz) || differs(s.hfGainDb, a.hfGainDb))
+    {
+        const double amp = amplitude(s.hfGainDb);
+        r[kHfShelf] = coefficients(frequencyTerm(kHfShelfHzPerKHz * s.hfKHz, fs2) * std::sqrt(amp),
+                                   kShelfDamping, amp * amp, kShelfDamping * (1.0 - amp) * amp,
+                                   1.0 - amp * amp);
+        r[kHfBell] = bell(frequencyTerm(kHfBellHzPerKHz * s.hfKHz, fs2), 1.0 / (kBellQ * amp), amp);
+    }
+    applied = s;
+    computed = true;
+}
 
+void Engine::setOutputStage(const OutputStage& stage) noexcept
+{
+    kernel::Block& b = block;
+    b.outputMode = !stage.on ? kernel::kOutputPlain
+                             : (stage.highPass ? kernel::kOutputCoupled : kernel::kOutputGain);
+    for (int ch = 0; ch < kNumChannels; ++ch)
     {
-        const double a = amplitude(lfGainDb);
-        r[kLfShelf].setCoefficients(frequencyTerm(kLfShelfRatio * lfHz, fs) / std::sqrt(a),
-                                    kShelfDamping, 1.0, kShelfDamping * (a - 1.0), a * a - 1.0);
-        const double k = 1.0 / (kBellQ * a);
-        r[kLfBell].setCoefficients(frequencyTerm(lfHz, fs), k, 1.0, k * (a * a - 1.0), 0.0);
+        b.outGain[ch] = b.outGain[ch + 2] = stage.gain[ch];
+        b.hpB0[ch] = stage.b0[ch];
+        b.hpB1[ch] = stage.b1[ch];
+        b.hpA1[ch] = stage.a1[ch];
     }
-    {
-        const double a = amplitude(lmfGainDb);
-        const double k = 1.0 / ((kMidQTop - kMidQSpan * clampUnit(lmfQ)) * a);
-        r[kLmf].setCoefficients(frequencyTerm(lmfHz, fs2), k, 1.0, k * (a * a - 1.0), 0.0);
-    }
-    {
-        const double a = amplitude(hmfGainDb);
-        const double k = 1.0 / ((kMidQTop - kMidQSpan * clampUnit(hmfQ)) * a);
-        r[kHmf].setCoefficients(frequencyTerm(hmfHz, fs2), k, 1.0, k * (a * a - 1.0), 0.0);
-    }
-    {
-        const double a = amplitude(hfGainDb);
-        r[kHfShelf].setCoefficients(frequencyTerm(kHfShelfHzPerKHz * hfKHz, fs2) * std::sqrt(a),
-                                    kShelfDamping, a * a, kShelfDamping * (1.0 - a) * a,
-                                    1.0 - a * a);
-        const double k = 1.0 / (kBellQ * a);
-        r[kHfBell].setCoefficients(frequencyTerm(kHfBellHzPerKHz * hfKHz, fs2), k, 1.0,
-                                   k * (a * a - 1.0), 0.0);
-    }
+}
 
-    for (int i = 0; i < kNumRecords; ++i)
+void Engine::clearOutputStage() noexcept
+{
+    block.hpState[0] = block.hpState[1] = 0.0;
+}
+
+// After every block, also an empty one: a memory whose block ended far out of range starts
+// afresh, as the engine's own do, and one that has decayed to almost nothing is set to 0.
+void Engine::finishOutputStage() noexcept
+{
+    kernel::Block& b = block;
+    if (b.outputMode != kernel::kOutputCoupled)
+        return;
+    constexpr double kSnap = 1.0e-8f; // the framework filters' snap-to-zero
+    for (int ch = 0; ch < kNumChannels; ++ch)
     {
-        SvfRecord& right = records[1][i];
-        const SvfRecord& left = records[0][i];
-        right.a1 = left.a1;
-        right.a2 = left.a2;
-        right.a3 = left.a3;
-        right.m0 = left.m0;
-        right.m1 = left.m1;
-        right.m2 = left.m2;
+        double& state = b.hpState[ch];
+        if (!(std::abs(b.hpLast[ch]) <= kMaxMemory))
+            state = 0.0;
+        if (!(state < -kSnap || state > kSnap))
+            state = 0.0;
     }
 }
 
 void Engine::updateLineStage() noexcept
 {
-    const double fs = validRate(sampleRate);
-    for (auto& s : line)
-    {
-        s.c = kLineA - kLineB * fs;
-        s.e = kLineA + kLineB * fs;
-        s.f = kLineFA + kLineFB * fs;
-        s.g = kLineFA - kLineFB * fs;
-    }
-    gIn = std::pow(10.0, inputDb / 20.0);
-    gOut = std::pow(10.0, outputDb / 20.0);
-}
-
-double Engine::filterLow(int channel, double x) noexcept
-{
-    SvfRecord* r = records[channel];
-    if (filtersIn != 0)
-    {
-        x = r[kHpf1].process(x);
-        x = r[kLpf].process(x);
-        x = r[kHpf2].process(x);
-    }
-    return r[lfIndex(*this)].process(x);
+    const double fs = validRate(current.sampleRate);
+    block.negC = -(kLineA - kLineB * fs);
+    block.e = kLineA + kLineB * fs;
+    block.f = kLineFA + kLineFB * fs;
+    block.negG = -(kLineFA - kLineFB * fs);
+    block.gIn = std::pow(10.0, current.inputDb / 20.0);
+    block.gOut = std::pow(10.0, current.outputDb / 20.0);
 }
 
 void Engine::processBlock(const float* inLeft, const float* inRight, float* outLeft,
                           float* outRight, int numSamples) noexcept
 {
-    updateCoeffs();
-    updateLineStage();
+    const ScopedFlushDenormals flush;
+    refresh(false);
+    block.hpLast[0] = block.hpLast[1] = 0.0;
     if (numSamples <= 0 || inLeft == nullptr || inRight == nullptr || outLeft == nullptr ||
         outRight == nullptr)
+    {
+        finishOutputStage();
         return;
+    }
 
-    const int stageRecord[kernel::kNumStages] = {kHpf1, kLpf, kHpf2, lfIndex(*this),
-                                                 kLmf,  kHmf, hfIndex(*this)};
     kernel::Block& b = block;
-    b.negC = -line[0].c;
-    b.e = line[0].e;
-    b.negG = -line[0].g;
-    b.f = line[0].f;
-    b.gIn = gIn;
-    b.gOut = gOut;
-    b.filtersIn = filtersIn;
-    b.lfBell = lfBell;
-    b.hfBell = hfBell;
-    for (int s = 0; s < kernel::kNumStages; ++s)
-    {
-        const SvfRecord& r = records[0][stageRecord[s]];
-        b.stage[s] = {r.a1, r.a2, r.a3, r.m0, r.m1, r.m2};
-    }
-    for (int ch = 0; ch < kNumChannels; ++ch)
-    {
-        b.negPrevIn[ch] = line[ch].negPrevIn;
-        b.prevOut[ch] = line[ch].prevOut;
-        for (int s = 0; s < kernel::kNumStages; ++s)
-        {
-            b.ic1[s][ch] = records[ch][stageRecord[s]].ic1;
-            b.ic2[s][ch] = records[ch][stageRecord[s]].ic2;
-        }
-        const auto& h = decimators[ch].history;
-        for (int j = 0; j < kernel::kS2History; ++j)
-            b.s2[2 * (kernel::kS2History - 1 - j) + ch] = h[2 * j];
-        for (int j = 0; j < kernel::kS1History; ++j)
-            b.s1[2 * (kernel::kS1History - 1 - j) + ch] = h[2 * j + 1];
-    }
+    b.filtersIn = current.filtersIn;
+    b.lfBell = current.lfBell;
+    b.hfBell = current.hfBell;
+    const int stageRecord[kernel::kNumStages] = {kHpf1,
+                                                 kLpf,
+                                                 kHpf2,
+                                                 current.lfBell != 0 ? kLfBell : kLfShelf,
+                                                 kLmf,
+                                                 kHmf,
+                                                 current.hfBell != 0 ? kHfBell : kHfShelf};
+    for (int k = 0; k < kernel::kNumStages; ++k)
+        b.stageRecord[k] = stageRecord[k];
 
     if (usesFastPath())
         kernel::runFma(b, inLeft, inRight, outLeft, outRight, numSamples);
     else
         kernel::runPortable(b, inLeft, inRight, outLeft, outRight, numSamples);
-
-    for (int ch = 0; ch < kNumChannels; ++ch)
-    {
-        line[ch].negPrevIn = b.negPrevIn[ch];
-        line[ch].prevOut = b.prevOut[ch];
-        for (int s = 0; s < kernel::kNumStages; ++s)
-        {
-            records[ch][stageRecord[s]].ic1 = b.ic1[s][ch];
-            records[ch][stageRecord[s]].ic2 = b.ic2[s][ch];
-        }
-        auto& h = decimators[ch].history;
-        for (int j = 0; j < kernel::kS2History; ++j)
-            h[2 * j] = b.s2[2 * (kernel::kS2History - 1 - j) + ch];
-        for (int j = 0; j < kernel::kS1History; ++j)
-            h[2 * j + 1] = b.s1[2 * (kernel::kS1History - 1 - j) + ch];
-    }
-    scrubNonFinite();
+    scrubRunaways();
+    finishOutputStage();
 }
 
-// A non-finite sample (from the host or from extreme settings) must not live on in a memory:
-// the channel starts afresh at the next block instead of staying silent or NaN for good.
-void Engine::scrubNonFinite() noexcept
+// A sample that is not a number or absurdly large (from the host or from extreme settings) must
+// not live on in a memory: the channel starts afresh at the next block instead of staying
+// silent, NaN or enormous for seconds while the line stage's slow tail decays.
+void Engine::scrubRunaways() noexcept
 {
     for (int ch = 0; ch < kNumChannels; ++ch)
-    {
-        // x - x is 0 for every finite x and NaN otherwise, so one sum finds any bad value.
-        double probe = line[ch].negPrevIn - line[ch].negPrevIn;
-        probe += line[ch].prevOut - line[ch].prevOut;
-        for (const auto& r : records[ch])
-            probe += (r.ic1 - r.ic1) + (r.ic2 - r.ic2);
-        for (double h : decimators[ch].history)
-            probe += h - h;
-        if (probe == 0.0)
-            continue;
-        line[ch].negPrevIn = 0.0;
-        line[ch].prevOut = 0.0;
-        for (auto& r : records[ch])
-            r.clear();
-        decimators[ch].reset();
-    }
+        if (block.runaway[ch])
+            clearChannel(ch);
 }
 
 } // namespace brova

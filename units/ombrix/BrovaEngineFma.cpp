@@ -39,12 +39,19 @@ struct Lanes<2>
     {
         return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)));
     }
+    static void storeFrame(float* left, float* right, int i, V a) noexcept
+    {
+        const __m128 f = _mm_cvtpd_ps(a); // lanes: L, R
+        _mm_store_ss(left + i, f);
+        _mm_store_ss(right + i, _mm_shuffle_ps(f, f, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
 };
 
 template <>
 struct Lanes<4>
 {
     using V = __m256d;
+    static constexpr bool kPairedSums = true;
 
     static V splat(double x) noexcept { return _mm256_set1_pd(x); }
     // Decimator windows start at any frame, so loads are unaligned.
@@ -80,6 +87,7 @@ struct Lanes<4>
         return _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(n, bias), 52));
     }
 
+    static V throughFloat(V a) noexcept { return _mm256_cvtps_pd(_mm256_cvtpd_ps(a)); }
     static V combine(__m128d lo, __m128d hi) noexcept { return _mm256_set_m128d(hi, lo); }
     static __m128d lowHalf(V a) noexcept { return _mm256_castpd256_pd128(a); }
     static __m128d highHalf(V a) noexcept { return _mm256_extractf128_pd(a, 1); }

@@ -14,12 +14,13 @@
 //   V splat(double); V load(const double*); void store(double*, V);
 //   add, sub, mul, div; fma(a, b, c) = a * b + c, fms(a, b, c) = a * b - c and
 //   fnma(a, b, c) = c - a * b, each rounded once; neg, abs (sign bit only);
-//   maxOf(a, b) = a > b ? a : b; less(a, b) -> mask; select(mask, a, b); keep(mask, a) = mask ? a : +0;
-//   withSignOf(magnitude, source); flipSign(a, signMask);
-//   signOfParity(x + 1.5 * 2^52) -> sign bit set for an odd integer x;
-//   pow2(n + 1.5 * 2^52) -> 2^n for an integer n in the normal range.
-// S<2> also loads a frame from two float channels; S<4> combines two S<2> values into one
-// (combine, lowHalf, highHalf) and stores two frames to the float channels.
+//   maxOf(a, b) = a > b ? a : b; less(a, b) -> mask; select(mask, a, b); keep(mask, a) = mask ? a :
+//   +0; withSignOf(magnitude, source); flipSign(a, signMask); signOfParity(x + 1.5 * 2^52) -> sign
+//   bit set for an odd integer x; pow2(n + 1.5 * 2^52) -> 2^n for an integer n in the normal range.
+// S<4> says whether two sums side by side pay (kPairedSums: in registers yes, through library
+// calls no). S<2> also loads a frame from two float channels and stores one (loadFrame,
+// storeFrame); S<4> combines two S<2> values into one (combine, lowHalf, highHalf), rounds each
+// lane to float and back (throughFloat) and stores two frames to the float channels.
 //
 // A block runs in passes of up to kChunk frames: the line stage with the nonlinearity, the band
 // records, then the decimator. Separate passes keep each loop's dependency chains short enough
@@ -27,13 +28,18 @@
 
 #include "units/ombrix/BrovaEngine.h"
 
+#include <cstring>
+
 // The whole pass must become one loop body: a call inside it would spill every register.
 #if defined(__GNUC__) || defined(__clang__)
 #define BROVA_KERNEL_INLINE static inline __attribute__((always_inline))
+#define BROVA_KERNEL_INLINE_MEMBER inline __attribute__((always_inline))
 #elif defined(_MSC_VER)
 #define BROVA_KERNEL_INLINE static __forceinline
+#define BROVA_KERNEL_INLINE_MEMBER __forceinline
 #else
 #define BROVA_KERNEL_INLINE static inline
+#define BROVA_KERNEL_INLINE_MEMBER inline
 #endif
 
 namespace brova::kernel
@@ -54,17 +60,9 @@ constexpr double kExpFloor = -40.0; // exp(-40) no longer changes tanh in double
 constexpr double kLog2e = 1.4426950408889634;
 constexpr double kLn2Hi = 6.93147180369123816490e-01;
 constexpr double kLn2Lo = 1.90821492927058770002e-10;
-constexpr double kExpC[] = {1.0,
-                            1.0,
-                            1.0 / 2.0,
-                            1.0 / 6.0,
-                            1.0 / 24.0,
-                            1.0 / 120.0,
-                            1.0 / 720.0,
-                            1.0 / 5040.0,
-                            1.0 / 40320.0,
-                            1.0 / 362880.0,
-                            1.0 / 3628800.0};
+constexpr double kExpC[] = {
+    1.0,         1.0,          1.0 / 2.0,     1.0 / 6.0,      1.0 / 24.0,     1.0 / 120.0,
+    1.0 / 720.0, 1.0 / 5040.0, 1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0};
 
 constexpr double kSinLimit = 1099511627776.0; // 2^40: above it the term is taken as 0
 constexpr double kInvPi = 0.31830988618379067154;
@@ -82,8 +80,7 @@ constexpr double kSinWeight = 1e-15;
 
 constexpr double kRestore = 0.6878599123088076; // 10^(-3.25/20)
 
-template <class L>
-BROVA_KERNEL_INLINE typename L::V tanhApprox(typename L::V y) noexcept
+template <class L> BROVA_KERNEL_INLINE typename L::V tanhApprox(typename L::V y) noexcept
 {
     using namespace approx;
     const auto a = L::abs(y);
@@ -112,8 +109,7 @@ BROVA_KERNEL_INLINE typename L::V tanhApprox(typename L::V y) noexcept
 }
 
 // sin(z) for z = y * y >= 0.
-template <class L>
-BROVA_KERNEL_INLINE typename L::V sinApprox(typename L::V z) noexcept
+template <class L> BROVA_KERNEL_INLINE typename L::V sinApprox(typename L::V z) noexcept
 {
     using namespace approx;
     const auto zc = L::keep(L::less(z, L::splat(kSinLimit)), z);
@@ -130,8 +126,7 @@ BROVA_KERNEL_INLINE typename L::V sinApprox(typename L::V z) noexcept
     return L::flipSign(s, L::signOfParity(kd)); // sin(r + k pi) = (-1)^k sin(r)
 }
 
-template <class P>
-struct SvfState
+template <class P> struct SvfState
 {
     typename P::V ic1, ic2;
 };
@@ -140,8 +135,7 @@ struct SvfState
 // Scaling by 2 is exact, so every rounded result is the same as in the plain step (outside the
 // subnormal range), while the two state updates become subtractions, which leaves the
 // multiply-add units free for the rest.
-template <class P>
-struct SvfCoeffs
+template <class P> struct SvfCoeffs
 {
     typename P::V a1x2, a2x2, a3x2, m0, m1h, m2h;
 
@@ -183,11 +177,57 @@ BROVA_KERNEL_INLINE typename P::V svfZero(const SvfCoeffs<P>& c, SvfState<P>& s)
         return P::fma(c.m2h, low2, P::mul(c.m1h, band2));
 }
 
+// The output stage's coupling high-pass, both channels in one register, one frame after another
+// (y = b0 x + s, s = b1 x - a1 y), then its gain. Its recurrence is a chain of dependent steps,
+// so it runs beside the next pass's line stage, whose division leaves the processor room.
+template <class P> struct HighPass
+{
+    typename P::V b0, b1, a1, gain, state, last;
+
+    explicit HighPass(const Block& b) noexcept
+        : b0(P::load(b.hpB0)), b1(P::load(b.hpB1)), a1(P::load(b.hpA1)), gain(P::load(b.outGain)),
+          state(P::load(b.hpState)), last(P::load(b.hpLast))
+    {
+    }
+
+    // Frame i of a chunk whose inputs wait in b.pending.
+    BROVA_KERNEL_INLINE_MEMBER void step(const Block& b, float* outL, float* outR, int i) noexcept
+    {
+        const auto x = P::load(b.pending + 2 * i);
+        last = P::add(P::mul(b0, x), state);
+        state = P::sub(P::mul(b1, x), P::mul(a1, last));
+        P::storeFrame(outL, outR, i, P::mul(last, gain));
+    }
+
+    void save(Block& b) const noexcept
+    {
+        P::store(b.hpState, state);
+        P::store(b.hpLast, last);
+    }
+};
+
+// What the previous chunk left for the high-pass: its outputs, written during this pass.
+struct Pending
+{
+    float* left = nullptr;
+    float* right = nullptr;
+    int len = 0;
+};
+
+template <template <int> class S> static void highPassPass(Block& b, const Pending& job) noexcept
+{
+    HighPass<S<2>> hp(b);
+    for (int i = 0; i < job.len; ++i)
+        hp.step(b, job.left, job.right, i);
+    hp.save(b);
+}
+
 // The line stage and the nonlinearity, two channels per register: the recurrence advances one
 // frame at a time while the nonlinearity of two frames at once fills the gaps its division
 // leaves. Writes u, the base-rate filters' input, for the whole pass.
-template <template <int> class S>
-static void linePass(Block& b, const float* inL, const float* inR, int len) noexcept
+template <template <int> class S, bool highPass>
+static void linePass(Block& b, const float* inL, const float* inR, int len,
+                     const Pending& job) noexcept
 {
     using P = S<2>;
     using Q = S<4>;
@@ -204,7 +244,8 @@ static void linePass(Block& b, const float* inL, const float* inR, int len) noex
     auto negPrevIn = P::load(b.negPrevIn);
     auto prevOut = P::load(b.prevOut);
 
-    const auto lineStep = [&](int i) noexcept {
+    const auto lineStep = [&](int i) noexcept
+    {
         const auto xd = P::mul(P::loadFrame(inL, inR, i), gIn);
         const auto acc = P::fma(negG, prevOut, P::fma(e, negPrevIn, P::mul(negC, xd)));
         const auto y = P::div(acc, f);
@@ -214,11 +255,20 @@ static void linePass(Block& b, const float* inL, const float* inR, int len) noex
     };
 
     // y -> w = y + 0.0006 tanh(y) + 1e-15 sin(y^2) -> u = w * restore / gIn
-    const auto shape = [&](typename Q::V y) noexcept {
+    const auto shape = [&](typename Q::V y) noexcept
+    {
         const auto th = tanhApprox<Q>(y);
         const auto sn = sinApprox<Q>(Q::mul(y, y));
         const auto w = Q::fma(sinWeight, sn, Q::fma(tanhWeight, th, y));
         return Q::div(Q::mul(w, restore), gIn4);
+    };
+
+    HighPass<P> hp(b);
+    const auto highPassStep = [&](int i) noexcept
+    {
+        if constexpr (highPass)
+            if (i < job.len)
+                hp.step(b, job.left, job.right, i);
     };
 
     int i = 0;
@@ -226,13 +276,25 @@ static void linePass(Block& b, const float* inL, const float* inR, int len) noex
     {
         const auto y0 = lineStep(i);
         const auto y1 = lineStep(i + 1);
+        highPassStep(i);
+        highPassStep(i + 1);
         Q::store(b.u + 2 * i, shape(Q::combine(y0, y1)));
     }
     if (i < len)
+    {
+        highPassStep(i);
         Q::store(b.u + 2 * i, shape(Q::combine(lineStep(i), P::splat(0.0))));
+        ++i;
+    }
 
     P::store(b.negPrevIn, negPrevIn);
     P::store(b.prevOut, prevOut);
+    if constexpr (highPass)
+    {
+        for (; i < job.len; ++i)
+            hp.step(b, job.left, job.right, i);
+        hp.save(b);
+    }
 }
 
 // The band records, two channels per register, one frame after another; their memories stay in
@@ -241,12 +303,12 @@ template <template <int> class S, bool filtersIn, bool lfBell, bool hfBell>
 static void bandPass(Block& b, int len) noexcept
 {
     using P = S<2>;
-    const SvfCoeffs<P> hpf1(b.stage[kStageHpf1]), lpf(b.stage[kStageLpf]),
-        hpf2(b.stage[kStageHpf2]), lf(b.stage[kStageLf]), lmf(b.stage[kStageLmf]),
-        hmf(b.stage[kStageHmf]), hf(b.stage[kStageHf]);
+    const auto coeffs = [&b](int stage) { return b.record[b.stageRecord[stage]]; };
+    const SvfCoeffs<P> hpf1(coeffs(kStageHpf1)), lpf(coeffs(kStageLpf)), hpf2(coeffs(kStageHpf2)),
+        lf(coeffs(kStageLf)), lmf(coeffs(kStageLmf)), hmf(coeffs(kStageHmf)), hf(coeffs(kStageHf));
     SvfState<P> st[kNumStages];
     for (int k = 0; k < kNumStages; ++k)
-        st[k] = {P::load(b.ic1[k]), P::load(b.ic2[k])};
+        st[k] = {P::load(b.ic1[b.stageRecord[k]]), P::load(b.ic2[b.stageRecord[k]])};
 
     for (int i = 0; i < len; ++i)
     {
@@ -270,67 +332,175 @@ static void bandPass(Block& b, int len) noexcept
 
     for (int k = 0; k < kNumStages; ++k)
     {
-        P::store(b.ic1[k], st[k].ic1);
-        P::store(b.ic2[k], st[k].ic2);
+        P::store(b.ic1[b.stageRecord[k]], st[k].ic1);
+        P::store(b.ic2[b.stageRecord[k]], st[k].ic2);
     }
 }
 
 // Output i centres on the first sample of the pair 16 frames back; the zero taps are skipped,
 // which leaves only second samples around the centre. Sums run from the centre outward.
-template <template <int> class S>
+//
+// The output stage takes the float the engine alone would give: its gain follows here, while the
+// coupling high-pass's input waits in b.pending for the next pass.
+template <template <int> class S, int mode>
 static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
 {
     using Q = S<4>;
     constexpr int lag = kS1History - Engine::kLatency; // s1 frame of output 0
-    constexpr int near = kS2History - kTapPairs;      // s2 frames of output 0, centre outward
+    constexpr int near = kS2History - kTapPairs;       // s2 frames of output 0, centre outward
     constexpr int farBack = kS2History - kTapPairs - 1;
     const auto centreTap = Q::splat(b.centreTap);
     const auto two = Q::splat(2.0);
     const auto gOut = Q::splat(b.gOut);
-    for (int i = 0; i < len; i += 2)
+    const auto gain = Q::load(b.outGain);
+
+    const auto tapPair = [&b](int i, int m)
+    { return Q::add(Q::load(b.s2 + 2 * (near + i + m)), Q::load(b.s2 + 2 * (farBack + i - m))); };
+    const auto finish = [&](int i, typename Q::V acc, bool second)
+    {
+        auto out = Q::mul(Q::mul(two, acc), gOut);
+        if constexpr (mode == kOutputCoupled)
+        {
+            Q::store(b.pending + 2 * i, Q::throughFloat(out)); // the high-pass comes later
+            return;
+        }
+        if constexpr (mode == kOutputGain)
+            out = Q::mul(Q::throughFloat(out), gain);
+        Q::storeFrames(outL, outR, i, out, second);
+    };
+
+    // Each sum is one chain of dependent multiply-adds; where the lanes are registers, two of
+    // them side by side keep the processor busy whatever else the pass carries.
+    int i = 0;
+    if constexpr (Q::kPairedSums)
+        for (; i + 3 < len; i += 4)
+        {
+            auto near0 = Q::mul(centreTap, Q::load(b.s1 + 2 * (lag + i)));
+            auto near1 = Q::mul(centreTap, Q::load(b.s1 + 2 * (lag + i + 2)));
+            for (int m = 0; m < kTapPairs; ++m)
+            {
+                const auto tap = Q::splat(b.taps[m]);
+                near0 = Q::fma(tap, tapPair(i, m), near0);
+                near1 = Q::fma(tap, tapPair(i + 2, m), near1);
+            }
+            finish(i, near0, true);
+            finish(i + 2, near1, true);
+        }
+    for (; i < len; i += 2)
     {
         auto acc = Q::mul(centreTap, Q::load(b.s1 + 2 * (lag + i)));
         for (int m = 0; m < kTapPairs; ++m)
-        {
-            const auto newer = Q::load(b.s2 + 2 * (near + i + m));
-            const auto older = Q::load(b.s2 + 2 * (farBack + i - m));
-            acc = Q::fma(Q::splat(b.taps[m]), Q::add(newer, older), acc);
-        }
-        Q::storeFrames(outL, outR, i, Q::mul(Q::mul(two, acc), gOut), i + 1 < len);
+            acc = Q::fma(Q::splat(b.taps[m]), tapPair(i, m), acc);
+        finish(i, acc, i + 1 < len);
     }
 }
 
-template <template <int> class S>
-static void shiftHistories(Block& b, int len) noexcept
+// The newest pairs move to the front for the next pass. For a short pass source and destination
+// overlap, which a plain loop would copy one value at a time.
+template <template <int> class S> static void shiftHistories(Block& b, int len) noexcept
 {
-    for (int j = 0; j < 2 * kS2History; ++j)
-        b.s2[j] = b.s2[j + 2 * len];
-    for (int j = 0; j < 2 * kS1History; ++j)
-        b.s1[j] = b.s1[j + 2 * len];
+    std::memmove(b.s2, b.s2 + 2 * len, sizeof(double) * 2 * kS2History);
+    std::memmove(b.s1, b.s1 + 2 * len, sizeof(double) * 2 * kS1History);
+}
+
+// Per channel: does any memory hold a value that is not a number or beyond kMaxMemory? The
+// memories are [left, right] pairs, so lanes 0 and 2 are the left channel's, 1 and 3 the right's.
+template <template <int> class S> static void findRunaways(Block& b) noexcept
+{
+    using P = S<2>;
+    using Q = S<4>;
+    auto peak = Q::splat(0.0);
+    auto probe = Q::splat(0.0); // x - x is 0 for a finite x, NaN otherwise
+    const auto scan = [&](const double* x, int n) noexcept
+    {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto v = Q::load(x + i);
+            peak = Q::maxOf(peak, Q::abs(v));
+            probe = Q::add(probe, Q::sub(v, v));
+        }
+        if (i < n) // one frame left
+        {
+            const auto v = Q::combine(P::load(x + i), P::splat(0.0));
+            peak = Q::maxOf(peak, Q::abs(v));
+            probe = Q::add(probe, Q::sub(v, v));
+        }
+    };
+    scan(b.negPrevIn, 2);
+    scan(b.prevOut, 2);
+    scan(&b.ic1[0][0], 2 * kNumRecords);
+    scan(&b.ic2[0][0], 2 * kNumRecords);
+    scan(b.s2, 2 * kS2History);
+    scan(b.s1, 2 * kS1History);
+    alignas(32) double peaks[4], probes[4];
+    Q::store(peaks, peak);
+    Q::store(probes, probe);
+    for (int ch = 0; ch < 2; ++ch)
+        b.runaway[ch] = !(peaks[ch] <= Engine::kMaxMemory && peaks[ch + 2] <= Engine::kMaxMemory &&
+                          probes[ch] == 0.0 && probes[ch + 2] == 0.0);
 }
 
 template <template <int> class S>
 static void runBlock(Block& b, const float* inL, const float* inR, float* outL, float* outR,
-              int numSamples) noexcept
+                     int numSamples) noexcept
 {
+    // The high-pass of each chunk runs during the next chunk's line pass, the last one's alone.
+    Pending job;
     for (int start = 0; start < numSamples; start += kChunk)
     {
         const int len = numSamples - start < kChunk ? numSamples - start : kChunk;
-        linePass<S>(b, inL + start, inR + start, len);
+        if (job.len > 0)
+            linePass<S, true>(b, inL + start, inR + start, len, job);
+        else
+            linePass<S, false>(b, inL + start, inR + start, len, job);
+        job = Pending{};
         switch ((b.filtersIn != 0 ? 4 : 0) | (b.lfBell != 0 ? 2 : 0) | (b.hfBell != 0 ? 1 : 0))
         {
-        case 0: bandPass<S, false, false, false>(b, len); break;
-        case 1: bandPass<S, false, false, true>(b, len); break;
-        case 2: bandPass<S, false, true, false>(b, len); break;
-        case 3: bandPass<S, false, true, true>(b, len); break;
-        case 4: bandPass<S, true, false, false>(b, len); break;
-        case 5: bandPass<S, true, false, true>(b, len); break;
-        case 6: bandPass<S, true, true, false>(b, len); break;
-        default: bandPass<S, true, true, true>(b, len); break;
+        case 0:
+            bandPass<S, false, false, false>(b, len);
+            break;
+        case 1:
+            bandPass<S, false, false, true>(b, len);
+            break;
+        case 2:
+            bandPass<S, false, true, false>(b, len);
+            break;
+        case 3:
+            bandPass<S, false, true, true>(b, len);
+            break;
+        case 4:
+            bandPass<S, true, false, false>(b, len);
+            break;
+        case 5:
+            bandPass<S, true, false, true>(b, len);
+            break;
+        case 6:
+            bandPass<S, true, true, false>(b, len);
+            break;
+        default:
+            bandPass<S, true, true, true>(b, len);
+            break;
         }
-        decimatePass<S>(b, outL + start, outR + start, len);
+        switch (b.outputMode)
+        {
+        case kOutputGain:
+            decimatePass<S, kOutputGain>(b, outL + start, outR + start, len);
+            break;
+        case kOutputCoupled:
+            decimatePass<S, kOutputCoupled>(b, outL + start, outR + start, len);
+            break;
+        default:
+            decimatePass<S, kOutputPlain>(b, outL + start, outR + start, len);
+            break;
+        }
+        if (b.outputMode == kOutputCoupled)
+            job = Pending{outL + start, outR + start, len};
         shiftHistories<S>(b, len);
     }
+    if (job.len > 0)
+        highPassPass<S>(b, job);
+    findRunaways<S>(b);
 }
 
 } // namespace brova::kernel

@@ -1,8 +1,11 @@
 #include "units/ombrix/OmbrixPort.h"
 
+#include "units/ombrix/OmbrixControls.h"
 #include "units/ombrix/OmbrixTable.h"
 
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace ombrix
 {
@@ -10,66 +13,81 @@ namespace ombrix
 namespace
 {
 
-// Table rows read by each control; apply() reads them by fixed index, never by search.
-enum Row
-{
-    kRowHfFreq = 0,
-    kRowHfGain = 1,
-    kRowHmfFreq = 2,
-    kRowHmfGain = 3,
-    kRowHmfQ = 4,
-    kRowLmfFreq = 5,
-    kRowLmfGain = 6,
-    kRowLmfQ = 7,
-    kRowLfFreq = 8,
-    kRowLfGain = 9,
-    kRowHpfFreq = 10,
-    kRowLpfFreq = 11
-};
-
-constexpr int kUnits = 3;
-constexpr double kGainSpanDb = 40.0; // band gains run from -20 to +20 dB
-constexpr double kGainTopDb = 20.0;
-constexpr double kLevelSpanDb = 48.0; // input and output run from -24 to +24 dB
-constexpr double kLevelTopDb = 24.0;
-constexpr double kQTop = 0.78;
-constexpr double kQBottom = 0.25;
-constexpr double kQSpan = 0.53;
 constexpr double kSwitchOn = 0.5;
-constexpr double kHzPerKHz = 1000.0;
 
-double clampTo(double x, double lo, double hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
+double clampTo(double x, double lo, double hi) noexcept
+{
+    return x < lo ? lo : (x > hi ? hi : x);
+}
 
 } // namespace
 
 double bendSetting(const qelmora::unit::Table& table, int row, int unit, double setting, double lo,
                    double hi) noexcept
 {
-    if (row < 0 || row >= table.count)
+    const auto* entry = table.row(row);
+    if (entry == nullptr)
         return setting;
-    const auto& entry = table.entries[row];
-    const double neutral = entry.neutral();
-    const double figure = unit >= 1 && unit <= kUnits ? entry.linked[unit] : neutral;
+    // The EQ rows hold one figure for both channels.
+    const double neutral = entry->neutral();
+    const double figure = entry->figure(unit, qelmora::unit::Entry::Column::linked);
     if (figure == neutral)
         return setting;
-    const double bent = entry.mode == 0 ? setting * figure : setting + figure;
+    const double bent = entry->mode == 0 ? setting * figure : setting + figure;
     // A figure that is not a number must not reach the engine: keep the nominal setting.
     return clampTo(std::isnan(bent) ? setting : bent, lo, hi);
 }
 
-OmbrixPort::OmbrixPort() : layer(qelmora::unit::tables::Ombrix::table) {}
+OmbrixPort::OmbrixPort() : layer(qelmora::unit::tables::Ombrix::table)
+{
+    handOverLayer();
+}
 
 void OmbrixPort::prepare(double sampleRate, int)
 {
-    eq.sampleRate = sampleRate;
+    eq.settings().sampleRate = sampleRate;
     eq.reset();
-    layer.prepare(sampleRate);
+    prepareLayer(sampleRate);
 }
 
 void OmbrixPort::reconfigure(double sampleRate, int)
 {
-    eq.sampleRate = sampleRate;
+    eq.settings().sampleRate = sampleRate;
+    prepareLayer(sampleRate);
+}
+
+void OmbrixPort::prepareLayer(double sampleRate)
+{
     layer.prepare(sampleRate);
+    eq.clearOutputStage();
+    handOverLayer();
+}
+
+// The layer works out its gains and coupling filters; the engine runs them in its own pass.
+void OmbrixPort::handOverLayer() noexcept
+{
+    brova::OutputStage stage;
+    stage.on = !layer.reference;
+    stage.highPass = layer.coupled;
+    stage.gain[0] = layer.leftGain;
+    stage.gain[1] = layer.rightGain;
+    const juce::dsp::IIR::Filter<double>* filters[] = {&layer.leftHighPass, &layer.rightHighPass};
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto* c =
+            std::as_const(*filters[ch]->coefficients).getRawCoefficients(); // b0, b1, a1
+        stage.b0[ch] = c[0];
+        stage.b1[ch] = c[1];
+        stage.a1[ch] = c[2];
+    }
+    eq.setOutputStage(stage);
+}
+
+void OmbrixPort::setReference(bool on)
+{
+    layer.reference = on;
+    applied = false; // the same values now map to other settings
+    handOverLayer();
 }
 
 double OmbrixPort::bend(int row, double setting, double lo, double hi) const noexcept
@@ -79,94 +97,72 @@ double OmbrixPort::bend(int row, double setting, double lo, double hi) const noe
     return bendSetting(layer.table, row, layer.unit, setting, lo, hi);
 }
 
+// Every control reads its row by fixed index from the table of controls, never by search.
 void OmbrixPort::apply(const float* values)
 {
     if (values == nullptr)
         return;
+    // The owner calls this before every block, nearly always with the values of the last one:
+    // the same values give the same settings.
+    if (applied && std::memcmp(values, lastValues, sizeof lastValues) == 0)
+        return;
+    std::memcpy(lastValues, values, sizeof lastValues);
+    applied = true;
 
-    double v[kNumParams];
-    bool given[kNumParams];
+    brova::Settings& s = eq.settings();
     for (int i = 0; i < kNumParams; ++i)
     {
         // A value that is not a number leaves its setting as it was; others are held to 0..1.
         const double x = values[i];
-        given[i] = !std::isnan(x);
-        v[i] = clampTo(x, 0.0, 1.0);
+        if (std::isnan(x))
+            continue;
+        const double v = clampTo(x, 0.0, 1.0);
+        const Control& c = kControls[i];
+        switch (c.law)
+        {
+        case Law::onOff:
+            s.*c.toggle = v >= kSwitchOn ? 1 : 0;
+            break;
+        case Law::width:
+        {
+            // The engine keeps the control value; the row bends the Q it stands for.
+            if (layer.reference)
+            {
+                s.*c.setting = v;
+                break;
+            }
+            const double q = bend(c.row, brova::kMidQTop - brova::kMidQSpan * v,
+                                  brova::kMidQTop - brova::kMidQSpan, brova::kMidQTop);
+            s.*c.setting = (brova::kMidQTop - q) / brova::kMidQSpan;
+            break;
+        }
+        case Law::linear:
+        case Law::square:
+        {
+            // Left to right in double: span * v (* v), then the bottom, then the engine's unit.
+            const double rise = c.law == Law::square ? c.span * v * v : c.span * v;
+            const double plain = (rise + c.bottom) * c.toEngine;
+            s.*c.setting =
+                bend(c.row, plain, c.bottom * c.toEngine, (c.bottom + c.span) * c.toEngine);
+            break;
+        }
+        }
     }
-
-    const auto gain = [](double x) { return kGainSpanDb * x - kGainTopDb; };
-    const auto level = [](double x) { return kLevelSpanDb * x - kLevelTopDb; };
-    const auto onOff = [](double x) { return x >= kSwitchOn ? 1 : 0; };
-    const auto engineQ = [this](int row, double x) {
-        if (layer.reference)
-            return x;
-        const double q = bend(row, kQTop - kQSpan * x, kQBottom, kQTop);
-        return (kQTop - q) / kQSpan;
-    };
-
-    if (given[kHfGain])
-        eq.hfGainDb = bend(kRowHfGain, gain(v[kHfGain]), -kGainTopDb, kGainTopDb);
-    if (given[kHfFreq])
-        eq.hfKHz = bend(kRowHfFreq, 14.5 * v[kHfFreq] + 1.5, 1.5, 16.0);
-    if (given[kHfBell])
-        eq.hfBell = onOff(v[kHfBell]);
-    if (given[kHmfGain])
-        eq.hmfGainDb = bend(kRowHmfGain, gain(v[kHmfGain]), -kGainTopDb, kGainTopDb);
-    if (given[kHmfFreq])
-        eq.hmfHz = bend(kRowHmfFreq, (6.4 * v[kHmfFreq] + 0.6) * kHzPerKHz, 600.0, 7000.0);
-    if (given[kHmfQ])
-        eq.hmfQ = engineQ(kRowHmfQ, v[kHmfQ]);
-    if (given[kLmfGain])
-        eq.lmfGainDb = bend(kRowLmfGain, gain(v[kLmfGain]), -kGainTopDb, kGainTopDb);
-    if (given[kLmfFreq])
-        eq.lmfHz =
-            bend(kRowLmfFreq, (2.3 * v[kLmfFreq] * v[kLmfFreq] + 0.2) * kHzPerKHz, 200.0, 2500.0);
-    if (given[kLmfQ])
-        eq.lmfQ = engineQ(kRowLmfQ, v[kLmfQ]);
-    if (given[kLfFreq])
-        eq.lfHz = bend(kRowLfFreq, 420.0 * v[kLfFreq] * v[kLfFreq] + 30.0, 30.0, 450.0);
-    if (given[kLfGain])
-        eq.lfGainDb = bend(kRowLfGain, gain(v[kLfGain]), -kGainTopDb, kGainTopDb);
-    if (given[kLfBell])
-        eq.lfBell = onOff(v[kLfBell]);
-    if (given[kHpf])
-        eq.hpfHz = bend(kRowHpfFreq, 334.0 * v[kHpf] * v[kHpf] + 16.0, 16.0, 350.0);
-    if (given[kLpf])
-        eq.lpfHz = bend(kRowLpfFreq, (19.0 * v[kLpf] + 1.0) * kHzPerKHz, 1000.0, 20000.0);
-    if (given[kFilters])
-        eq.filtersIn = onOff(v[kFilters]);
-    if (given[kInput])
-        eq.inputDb = level(v[kInput]);
-    if (given[kOutput])
-        eq.outputDb = level(v[kOutput]);
 }
 
+// The engine always runs two channels: the processor feeds a one-channel bus through a silent
+// second buffer, so a missing right channel is not ours to process.
 void OmbrixPort::process(float* left, float* right, int numSamples)
 {
-    if (left == nullptr)
+    if (left == nullptr || right == nullptr)
         return;
-    if (right == nullptr)
-        processMono(left, numSamples);
-    else
-        eq.processBlock(left, right, left, right, numSamples);
-    layer.process(left, right, numSamples);
+    eq.processBlock(left, right, left, right, numSamples);
 }
 
-// The engine always runs two channels; with one, the second is fed silence.
-void OmbrixPort::processMono(float* samples, int numSamples) noexcept
+void OmbrixPort::stop()
 {
-    if (numSamples <= 0)
-    {
-        eq.processBlock(samples, monoSilence, samples, monoDiscard, 0);
-        return;
-    }
-    for (int start = 0; start < numSamples; start += kMonoChunk)
-    {
-        const int n = numSamples - start < kMonoChunk ? numSamples - start : kMonoChunk;
-        eq.processBlock(samples + start, monoSilence, samples + start, monoDiscard, n);
-    }
+    layer.reset();
+    eq.clearOutputStage();
 }
-
-void OmbrixPort::stop() { layer.reset(); }
 
 } // namespace ombrix

@@ -1,5 +1,7 @@
 #include "units/ombrix/OmbrixTable.h"
 
+#include "units/ombrix/OmbrixControls.h"
+
 namespace qelmora::unit
 {
 
@@ -54,6 +56,31 @@ constexpr Entry kOmbrixEntries[] = {
 
 constexpr int kOmbrixCount = static_cast<int>(sizeof(kOmbrixEntries) / sizeof(kOmbrixEntries[0]));
 static_assert(kOmbrixCount == 14, "the port reads the rows by fixed index");
+
+// A row names its control: "hf_freq" for hfFreq, "hpf_freq" for hpf.
+constexpr bool namesControl(const char* row, const char* control)
+{
+    for (; *control != '\0'; ++control)
+    {
+        if (*control >= 'A' && *control <= 'Z')
+        {
+            if (*row++ != '_' || *row++ != *control - 'A' + 'a')
+                return false;
+        }
+        else if (*row++ != *control)
+            return false;
+    }
+    return *row == '\0' || *row == '_';
+}
+
+constexpr bool rowsNameTheirControls()
+{
+    for (const auto& c : ombrix::kControls)
+        if (c.row >= 0 && (c.row >= kOmbrixCount || !namesControl(kOmbrixEntries[c.row].id, c.id)))
+            return false;
+    return true;
+}
+static_assert(rowsNameTheirControls(), "each control's row is the row of that control");
 
 } // namespace
 

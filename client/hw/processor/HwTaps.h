@@ -83,23 +83,13 @@ public:
     // Writer (audio thread): (left + right) / 2, or left alone when right is null.
     void pushMid(const float* left, const float* right, int n) noexcept
     {
-        int start1, size1, start2, size2;
-        fifo.prepareToWrite(n, start1, size1, start2, size2);
-        writeMid(left, right, 0, start1, size1);
-        writeMid(left, right, size1, start2, size2);
-        fifo.finishedWrite(size1 + size2);
-        reset.wrote(size1 + size2);
+        push(left, right, n, 1.0f);
     }
 
     // Writer (audio thread): (left - right) / 2, or zeros when right is null.
     void pushSide(const float* left, const float* right, int n) noexcept
     {
-        int start1, size1, start2, size2;
-        fifo.prepareToWrite(n, start1, size1, start2, size2);
-        writeSide(left, right, 0, start1, size1);
-        writeSide(left, right, size1, start2, size2);
-        fifo.finishedWrite(size1 + size2);
-        reset.wrote(size1 + size2);
+        push(left, right, n, -1.0f);
     }
 
     // Reader (editor tick): moves up to maxSamples ready samples into dest, oldest first, and
@@ -130,24 +120,28 @@ public:
     std::vector<float> buffer;
 
 private:
-    void writeMid(const float* left, const float* right, int from, int start, int size) noexcept
+    // sign +1 for mid, -1 for side; negating is exact, so l + (-r) is l - r.
+    void push(const float* left, const float* right, int n, float sign) noexcept
     {
-        auto* out = buffer.data() + start;
-        if (right == nullptr)
-            std::copy(left + from, left + from + size, out);
-        else
-            for (int i = 0; i < size; ++i)
-                out[i] = (left[from + i] + right[from + i]) * 0.5f;
+        int start1, size1, start2, size2;
+        fifo.prepareToWrite(n, start1, size1, start2, size2);
+        write(left, right, sign, 0, start1, size1);
+        write(left, right, sign, size1, start2, size2);
+        fifo.finishedWrite(size1 + size2);
+        reset.wrote(size1 + size2);
     }
 
-    void writeSide(const float* left, const float* right, int from, int start, int size) noexcept
+    void write(const float* left, const float* right, float sign, int from, int start,
+               int size) noexcept
     {
         auto* out = buffer.data() + start;
-        if (right == nullptr)
+        if (right == nullptr && sign > 0.0f)
+            std::copy(left + from, left + from + size, out);
+        else if (right == nullptr)
             std::fill(out, out + size, 0.0f);
         else
             for (int i = 0; i < size; ++i)
-                out[i] = (left[from + i] - right[from + i]) * 0.5f;
+                out[i] = (left[from + i] + sign * right[from + i]) * 0.5f;
     }
 
     void copyOut(float* dest, int start, int size) const noexcept

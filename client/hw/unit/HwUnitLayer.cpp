@@ -1,44 +1,25 @@
 #include "client/hw/unit/HwUnitLayer.h"
 
-#include "units/ombrix/OmbrixTable.h"
+#include "client/hw/unit/HwUnitTable.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace qelmora::hw
 {
 
-namespace
-{
-
-constexpr int kUnits = 3; // units 1 to 3 have columns of their own
-
-int findRow(const qelmora::unit::Table& table, const char* kind) noexcept
-{
-    for (int i = 0; i < table.count; ++i)
-        if (table.entries[i].kind != nullptr && std::strcmp(table.entries[i].kind, kind) == 0)
-            return i;
-    return -1;
-}
-
-} // namespace
-
 UnitLayer::UnitLayer(const qelmora::unit::Table& unitTable)
-    : table(unitTable), gainRow(findRow(unitTable, "static.gain")),
-      lfRow(findRow(unitTable, "static.lf"))
+    : table(unitTable), gainRow(unitTable.find("static.gain")), lfRow(unitTable.find("static.lf"))
 {
 }
 
 double UnitLayer::figure(int row, int channel) const noexcept
 {
-    if (row < 0 || row >= table.count)
+    using Column = qelmora::unit::Entry::Column;
+    const auto* entry = table.row(row);
+    if (entry == nullptr)
         return 1.0;
-    const auto& entry = table.entries[row];
-    if (unit < 1 || unit > kUnits)
-        return entry.neutral();
-    if (linked)
-        return entry.linked[unit];
-    return channel == kLeft ? entry.left[unit] : entry.right[unit];
+    return entry->figure(unit, linked ? Column::linked
+                                      : (channel == kLeft ? Column::left : Column::right));
 }
 
 void UnitLayer::prepare(double rate)
@@ -64,67 +45,47 @@ void UnitLayer::reset() noexcept
     rightHighPass.reset();
 }
 
-void UnitLayer::processChannel(float* samples, int numSamples, double gain,
-                               juce::dsp::IIR::Filter<double>* highPass) noexcept
-{
-    if (highPass == nullptr)
-    {
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = static_cast<float>(samples[i] * gain);
-        return;
-    }
-
-    double last = 0.0;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        last = highPass->processSample(samples[i]);
-        samples[i] = static_cast<float>(last * gain);
-    }
-    // A finite last output and input leave a finite memory. A non-finite one would keep the
-    // filter silent for good where the framework's snap-to-zero does not clear it.
-    if (!std::isfinite(last))
-        highPass->reset();
-}
-
-// Each filter's recurrence is one long chain of dependent operations; running both channels in
-// one loop lets the two chains overlap. Every operation is the same, so is every result.
-void UnitLayer::processCoupledPair(float* left, float* right, int numSamples) noexcept
-{
-    double lastLeft = 0.0, lastRight = 0.0;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        lastLeft = leftHighPass.processSample(left[i]);
-        lastRight = rightHighPass.processSample(right[i]);
-        left[i] = static_cast<float>(lastLeft * leftGain);
-        right[i] = static_cast<float>(lastRight * rightGain);
-    }
-    if (!std::isfinite(lastLeft))
-        leftHighPass.reset();
-    if (!std::isfinite(lastRight))
-        rightHighPass.reset();
-}
-
+// The channels run in one loop: each filter's recurrence is one long chain of dependent
+// operations, and two chains overlap. Each sample is read and written before the other channel's
+// is, so both pointers may name the same samples (then the right pass follows the left).
 void UnitLayer::process(float* left, float* right, int numSamples) noexcept
 {
     if (reference)
         return;
-    const int n = numSamples > 0 ? numSamples : 0;
-    if (coupled && left != nullptr && right != nullptr && left != right)
+
+    struct Lane
     {
-        processCoupledPair(left, right, n);
-    }
-    else
-    {
-        if (left != nullptr)
-            processChannel(left, n, leftGain, coupled ? &leftHighPass : nullptr);
-        if (right != nullptr)
-            processChannel(right, n, rightGain, coupled ? &rightHighPass : nullptr);
-    }
-    if (coupled)
-    {
-        leftHighPass.snapToZero();
-        rightHighPass.snapToZero();
-    }
+        float* samples;
+        double gain;
+        juce::dsp::IIR::Filter<double>* highPass;
+        double last;
+    };
+    Lane lanes[2];
+    int count = 0;
+    if (left != nullptr)
+        lanes[count++] = {left, leftGain, &leftHighPass, 0.0};
+    if (right != nullptr)
+        lanes[count++] = {right, rightGain, &rightHighPass, 0.0};
+
+    for (int i = 0; i < numSamples; ++i)
+        for (int k = 0; k < count; ++k)
+        {
+            Lane& lane = lanes[k];
+            const double x = lane.samples[i];
+            lane.last = coupled ? lane.highPass->processSample(x) : x;
+            lane.samples[i] = static_cast<float>(lane.last * lane.gain);
+        }
+
+    if (!coupled)
+        return;
+    // A finite last output and input leave a finite memory. A non-finite one would keep the
+    // filter silent for good where the framework's snap-to-zero does not clear it, and an
+    // absurd one would keep the output enormous while it decays.
+    for (int k = 0; k < count; ++k)
+        if (!(std::abs(lanes[k].last) <= kMaxOutput))
+            lanes[k].highPass->reset();
+    leftHighPass.snapToZero();
+    rightHighPass.snapToZero();
 }
 
 } // namespace qelmora::hw

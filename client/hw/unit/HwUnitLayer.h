@@ -23,6 +23,9 @@ class UnitLayer
 public:
     static constexpr int kLeft = 0;
     static constexpr int kRight = 1;
+    // An output beyond this (120 dB over full scale) means the filter's memory ran away: it
+    // starts afresh, as after a sample that is not a number.
+    static constexpr double kMaxOutput = 1e6;
 
     explicit UnitLayer(const qelmora::unit::Table& unitTable);
 
@@ -46,11 +49,6 @@ public:
     juce::dsp::IIR::Filter<double> leftHighPass;
     juce::dsp::IIR::Filter<double> rightHighPass;
     bool coupled = false;
-
-private:
-    void processCoupledPair(float* left, float* right, int numSamples) noexcept;
-    static void processChannel(float* samples, int numSamples, double gain,
-                               juce::dsp::IIR::Filter<double>* highPass) noexcept;
 };
 
 } // namespace qelmora::hw
