@@ -3,6 +3,7 @@
 #include "client/hw/editor/HwEditor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace qelmora::hw
@@ -12,8 +13,8 @@ namespace
 UnitSpec checked(UnitSpec spec)
 {
     if (!spec.makePort)
-        throw std::invalid_argument(("The unit \"" + spec.product.id
-                                     + "\" has no port factory, so it cannot process audio.")
+        throw std::invalid_argument(("The unit \"" + spec.product.id +
+                                     "\" has no port factory, so it cannot process audio.")
                                         .toStdString());
     return spec;
 }
@@ -22,9 +23,9 @@ std::unique_ptr<Port> makePort(const UnitSpec& spec)
 {
     auto made = spec.makePort();
     if (made == nullptr)
-        throw std::invalid_argument(("The port factory of the unit \"" + spec.product.id
-                                     + "\" returned no port.")
-                                        .toStdString());
+        throw std::invalid_argument(
+            ("The port factory of the unit \"" + spec.product.id + "\" returned no port.")
+                .toStdString());
     return made;
 }
 } // namespace
@@ -34,9 +35,9 @@ Processor::Processor(UnitSpec spec)
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       unitSpec(checked(std::move(spec))),
-      parameterTree(*this, nullptr, juce::Identifier(unitSpec.product.id.isNotEmpty()
-                                                         ? unitSpec.product.id
-                                                         : juce::String("Unit")),
+      parameterTree(*this, nullptr,
+                    juce::Identifier(unitSpec.product.id.isNotEmpty() ? unitSpec.product.id
+                                                                      : juce::String("Unit")),
                     makeLayout(unitSpec.params))
 {
     port = makePort(unitSpec);
@@ -48,6 +49,7 @@ Processor::Processor(UnitSpec spec)
         if (auto* p = parameterTree.getParameter(paramSpec.id))
         {
             hostParams.push_back(p);
+            valueCache.push_back({dynamic_cast<juce::AudioParameterFloat*>(p)});
             valueSlots.push_back(static_cast<int>(i));
         }
         else
@@ -164,7 +166,8 @@ void Processor::prepareToPlay(double sampleRate, int samplesPerBlock)
     lastSampleRate = sampleRate;
 
     reportLatency(port->latencySamples());
-    portLatency.exchange(reportedLatency.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    portLatency.exchange(reportedLatency.load(std::memory_order_relaxed),
+                         std::memory_order_relaxed);
 
     taps.requestReset();
 
@@ -201,7 +204,26 @@ void Processor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::Mid
 void Processor::readValues() noexcept
 {
     for (size_t i = 0; i < hostParams.size(); ++i)
-        values[static_cast<size_t>(valueSlots[i])] = hostParams[i]->getValue();
+    {
+        auto& slot = values[static_cast<size_t>(valueSlots[i])];
+        auto& cache = valueCache[i];
+        if (cache.asFloat == nullptr)
+        {
+            slot = hostParams[i]->getValue();
+            continue;
+        }
+        // Compared by bits: the same plain value always converts to the same normalised one.
+        const auto plain = cache.asFloat->get();
+        std::uint32_t bits;
+        std::memcpy(&bits, &plain, sizeof bits);
+        if (!cache.known || bits != cache.plainBits)
+        {
+            cache.normalised = cache.asFloat->convertTo0to1(plain);
+            cache.plainBits = bits;
+            cache.known = true;
+        }
+        slot = cache.normalised;
+    }
 }
 
 void Processor::runBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,

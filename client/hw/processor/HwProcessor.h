@@ -11,6 +11,7 @@
 #include "client/hw/unit/HwUnitSpec.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -146,14 +147,24 @@ private:
     // Audio path state: only prepareToPlay, reset and processBlock touch these.
     std::unique_ptr<Port> port;
     std::vector<juce::RangedAudioParameter*> hostParams; // one per ParamSpec that has one
-    std::vector<int> valueSlots;                          // index in values of each hostParams entry
+    std::vector<int> valueSlots;                         // index in values of each hostParams entry
+    // A float parameter's getValue() converts its plain value, with powf on a skewed range, on
+    // every call: the block reads the plain value and converts it only when it changed.
+    struct ValueCache
+    {
+        juce::AudioParameterFloat* asFloat = nullptr; // null: getValue() is already cheap
+        std::uint32_t plainBits = 0;
+        bool known = false;
+        float normalised = 0.0f;
+    };
+    std::vector<ValueCache> valueCache; // one per hostParams entry
     juce::RangedAudioParameter* bypassParam = nullptr;
     std::vector<float> values;
     std::vector<float> monoScratch; // second channel of a one-channel block
     std::vector<float> dryRing;     // ringSize samples of the left channel, then of the right
     int ringSize = 0;
     int ringWrite = 0;
-    double lastSampleRate = 0.0; // 0: never prepared
+    double lastSampleRate = 0.0;         // 0: never prepared
     std::atomic<int> portLatency{0};     // written by the audio thread, read by the watch
     std::atomic<int> reportedLatency{0}; // what the host holds; the dry delay follows it
 
@@ -216,9 +227,18 @@ private:
 
     private:
         void refresh(const juce::ValueTree& changed);
-        void valueTreePropertyChanged(juce::ValueTree& t, const juce::Identifier&) override { refresh(t); }
-        void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree&) override { refresh(parent); }
-        void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree&, int) override { refresh(parent); }
+        void valueTreePropertyChanged(juce::ValueTree& t, const juce::Identifier&) override
+        {
+            refresh(t);
+        }
+        void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree&) override
+        {
+            refresh(parent);
+        }
+        void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree&, int) override
+        {
+            refresh(parent);
+        }
         void valueTreeRedirected(juce::ValueTree& t) override { refresh(t); }
 
         Processor& owner;
