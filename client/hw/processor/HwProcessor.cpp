@@ -3,6 +3,7 @@
 #include "client/hw/editor/HwEditor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace qelmora::hw
@@ -48,6 +49,7 @@ Processor::Processor(UnitSpec spec)
         if (auto* p = parameterTree.getParameter(paramSpec.id))
         {
             hostParams.push_back(p);
+            valueCache.push_back({dynamic_cast<juce::AudioParameterFloat*>(p)});
             valueSlots.push_back(static_cast<int>(i));
         }
         else
@@ -201,7 +203,26 @@ void Processor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::Mid
 void Processor::readValues() noexcept
 {
     for (size_t i = 0; i < hostParams.size(); ++i)
-        values[static_cast<size_t>(valueSlots[i])] = hostParams[i]->getValue();
+    {
+        auto& slot = values[static_cast<size_t>(valueSlots[i])];
+        auto& cache = valueCache[i];
+        if (cache.asFloat == nullptr)
+        {
+            slot = hostParams[i]->getValue();
+            continue;
+        }
+        // Compared by bits: the same plain value always converts to the same normalised one.
+        const auto plain = cache.asFloat->get();
+        std::uint32_t bits;
+        std::memcpy(&bits, &plain, sizeof bits);
+        if (!cache.known || bits != cache.plainBits)
+        {
+            cache.normalised = cache.asFloat->convertTo0to1(plain);
+            cache.plainBits = bits;
+            cache.known = true;
+        }
+        slot = cache.normalised;
+    }
 }
 
 void Processor::runBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,

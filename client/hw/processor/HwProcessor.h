@@ -11,6 +11,7 @@
 #include "client/hw/unit/HwUnitSpec.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -147,6 +148,16 @@ private:
     std::unique_ptr<Port> port;
     std::vector<juce::RangedAudioParameter*> hostParams; // one per ParamSpec that has one
     std::vector<int> valueSlots;                          // index in values of each hostParams entry
+    // A float parameter's getValue() converts its plain value, with powf on a skewed range, on
+    // every call: the block reads the plain value and converts it only when it changed.
+    struct ValueCache
+    {
+        juce::AudioParameterFloat* asFloat = nullptr; // null: getValue() is already cheap
+        std::uint32_t plainBits = 0;
+        bool known = false;
+        float normalised = 0.0f;
+    };
+    std::vector<ValueCache> valueCache; // one per hostParams entry
     juce::RangedAudioParameter* bypassParam = nullptr;
     std::vector<float> values;
     std::vector<float> monoScratch; // second channel of a one-channel block

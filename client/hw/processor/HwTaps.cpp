@@ -12,91 +12,103 @@ namespace
 {
 // Strict floating point keeps a plain loop as one long chain of dependent additions, which
 // made the meters a tenth of the engine's cost. Independent lanes remove the chain; the squares
-// of floats are exact in double, so only the order of the additions differs.
+// of floats are exact in double, so only the order of the additions differs. Both channels
+// share the lanes and the lanes are summed as a tree, once a measurement: at 32 frames a block
+// the reductions had cost more than the lanes.
 #if defined(__SSE2__)
-void accumulateSse2(const float* samples, int n, float& peak, double& sumSquares) noexcept
+void accumulateSse2(const float* const (&channels)[2], int n, float& peak,
+                    double& sumSquares) noexcept
 {
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     __m128 peaks = _mm_setzero_ps();
     __m128d sums[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-    {
-        const __m128 a = _mm_loadu_ps(samples + i);
-        const __m128 b = _mm_loadu_ps(samples + i + 4);
-        // The peak is the second operand, so a NaN sample leaves it as it was.
-        peaks = _mm_max_ps(_mm_and_ps(a, absMask), peaks);
-        peaks = _mm_max_ps(_mm_and_ps(b, absMask), peaks);
-        const __m128d a0 = _mm_cvtps_pd(a), a1 = _mm_cvtps_pd(_mm_movehl_ps(a, a));
-        const __m128d b0 = _mm_cvtps_pd(b), b1 = _mm_cvtps_pd(_mm_movehl_ps(b, b));
-        sums[0] = _mm_add_pd(sums[0], _mm_mul_pd(a0, a0));
-        sums[1] = _mm_add_pd(sums[1], _mm_mul_pd(a1, a1));
-        sums[2] = _mm_add_pd(sums[2], _mm_mul_pd(b0, b0));
-        sums[3] = _mm_add_pd(sums[3], _mm_mul_pd(b1, b1));
-    }
-    alignas(16) float p[4];
-    _mm_store_ps(p, peaks);
-    alignas(16) double d[8];
-    for (int k = 0; k < 4; ++k)
-        _mm_store_pd(d + 2 * k, sums[k]);
-
     float tailPeak = 0.0f;
     double tailSum = 0.0;
-    for (; i < n; ++i)
+    for (const auto* samples : channels)
     {
-        const auto v = samples[i];
-        tailPeak = juce::jmax(tailPeak, std::abs(v));
-        tailSum += static_cast<double>(v) * static_cast<double>(v);
+        if (samples == nullptr)
+            continue;
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+        {
+            const __m128 a = _mm_loadu_ps(samples + i);
+            const __m128 b = _mm_loadu_ps(samples + i + 4);
+            // The peak is the second operand, so a NaN sample leaves it as it was.
+            peaks = _mm_max_ps(_mm_and_ps(a, absMask), peaks);
+            peaks = _mm_max_ps(_mm_and_ps(b, absMask), peaks);
+            const __m128d a0 = _mm_cvtps_pd(a), a1 = _mm_cvtps_pd(_mm_movehl_ps(a, a));
+            const __m128d b0 = _mm_cvtps_pd(b), b1 = _mm_cvtps_pd(_mm_movehl_ps(b, b));
+            sums[0] = _mm_add_pd(sums[0], _mm_mul_pd(a0, a0));
+            sums[1] = _mm_add_pd(sums[1], _mm_mul_pd(a1, a1));
+            sums[2] = _mm_add_pd(sums[2], _mm_mul_pd(b0, b0));
+            sums[3] = _mm_add_pd(sums[3], _mm_mul_pd(b1, b1));
+        }
+        for (; i < n; ++i)
+        {
+            const auto v = samples[i];
+            tailPeak = juce::jmax(tailPeak, std::abs(v));
+            tailSum += static_cast<double>(v) * static_cast<double>(v);
+        }
     }
-    for (const auto v : p)
-        peak = juce::jmax(peak, v);
-    peak = juce::jmax(peak, tailPeak);
-    for (const auto v : d)
-        sumSquares += v;
-    sumSquares += tailSum;
+    __m128 m = _mm_max_ps(peaks, _mm_movehl_ps(peaks, peaks));
+    m = _mm_max_ss(m, _mm_shuffle_ps(m, m, 1));
+    peak = juce::jmax(juce::jmax(peak, _mm_cvtss_f32(m)), tailPeak);
+
+    const __m128d s = _mm_add_pd(_mm_add_pd(sums[0], sums[1]), _mm_add_pd(sums[2], sums[3]));
+    sumSquares += _mm_cvtsd_f64(_mm_add_sd(s, _mm_unpackhi_pd(s, s))) + tailSum;
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QM_METER_AVX 1
 // The same lanes four doubles wide, for processors that have them.
-__attribute__((target("avx"))) void accumulateAvx(const float* samples, int n, float& peak,
-                                                  double& sumSquares) noexcept
+__attribute__((target("avx"))) void accumulateAvx(const float* const (&channels)[2], int n,
+                                                  float& peak, double& sumSquares) noexcept
 {
     const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     __m256 peaks = _mm256_setzero_ps();
     __m256d sums[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
                        _mm256_setzero_pd()};
-    int i = 0;
-    for (; i + 16 <= n; i += 16)
+    float tailPeak = 0.0f;
+    double tailSum = 0.0;
+    for (const auto* samples : channels)
     {
-        const __m256 a = _mm256_loadu_ps(samples + i);
-        const __m256 b = _mm256_loadu_ps(samples + i + 8);
-        // The peak is the second operand, so a NaN sample leaves it as it was.
-        peaks = _mm256_max_ps(_mm256_and_ps(a, absMask), peaks);
-        peaks = _mm256_max_ps(_mm256_and_ps(b, absMask), peaks);
-        const __m128 q[4] = {_mm256_castps256_ps128(a), _mm256_extractf128_ps(a, 1),
-                             _mm256_castps256_ps128(b), _mm256_extractf128_ps(b, 1)};
-        for (int k = 0; k < 4; ++k)
+        if (samples == nullptr)
+            continue;
+        int i = 0;
+        for (; i + 16 <= n; i += 16)
         {
-            const __m256d d = _mm256_cvtps_pd(q[k]);
-            sums[k] = _mm256_add_pd(sums[k], _mm256_mul_pd(d, d));
+            const __m256 a = _mm256_loadu_ps(samples + i);
+            const __m256 b = _mm256_loadu_ps(samples + i + 8);
+            // The peak is the second operand, so a NaN sample leaves it as it was.
+            peaks = _mm256_max_ps(_mm256_and_ps(a, absMask), peaks);
+            peaks = _mm256_max_ps(_mm256_and_ps(b, absMask), peaks);
+            const __m128 q[4] = {_mm256_castps256_ps128(a), _mm256_extractf128_ps(a, 1),
+                                 _mm256_castps256_ps128(b), _mm256_extractf128_ps(b, 1)};
+            for (int k = 0; k < 4; ++k)
+            {
+                const __m256d d = _mm256_cvtps_pd(q[k]);
+                sums[k] = _mm256_add_pd(sums[k], _mm256_mul_pd(d, d));
+            }
         }
+        // What is left is under 16 samples: two short chains instead of one.
+        double tailSums[2] = {0.0, 0.0};
+        for (; i < n; ++i)
+        {
+            const auto v = samples[i];
+            tailPeak = juce::jmax(tailPeak, std::abs(v));
+            tailSums[i & 1] += static_cast<double>(v) * static_cast<double>(v);
+        }
+        tailSum += tailSums[0] + tailSums[1];
     }
-    alignas(32) float p[8];
-    _mm256_storeu_ps(p, peaks);
-    alignas(32) double d[16];
-    for (int k = 0; k < 4; ++k)
-        _mm256_storeu_pd(d + 4 * k, sums[k]);
-    for (; i < n; ++i)
-    {
-        const auto v = samples[i];
-        p[i & 7] = juce::jmax(p[i & 7], std::abs(v));
-        d[i & 15] += static_cast<double>(v) * static_cast<double>(v);
-    }
-    for (const auto v : p)
-        peak = juce::jmax(peak, v);
-    for (const auto v : d)
-        sumSquares += v;
+    __m128 m = _mm_max_ps(_mm256_castps256_ps128(peaks), _mm256_extractf128_ps(peaks, 1));
+    m = _mm_max_ps(m, _mm_movehl_ps(m, m));
+    m = _mm_max_ss(m, _mm_shuffle_ps(m, m, 1));
+    peak = juce::jmax(juce::jmax(peak, _mm_cvtss_f32(m)), tailPeak);
+
+    const __m256d s4 =
+        _mm256_add_pd(_mm256_add_pd(sums[0], sums[1]), _mm256_add_pd(sums[2], sums[3]));
+    const __m128d s = _mm_add_pd(_mm256_castpd256_pd128(s4), _mm256_extractf128_pd(s4, 1));
+    sumSquares += _mm_cvtsd_f64(_mm_add_sd(s, _mm_unpackhi_pd(s, s))) + tailSum;
 }
 
 bool cpuHasAvx() noexcept
@@ -109,42 +121,46 @@ bool cpuHasAvx() noexcept
 const bool hasAvx = cpuHasAvx();
 #endif
 
-void accumulate(const float* samples, int n, float& peak, double& sumSquares) noexcept
+void accumulate(const float* const (&channels)[2], int n, float& peak, double& sumSquares) noexcept
 {
 #if defined(QM_METER_AVX)
     if (hasAvx)
     {
-        accumulateAvx(samples, n, peak, sumSquares);
+        accumulateAvx(channels, n, peak, sumSquares);
         return;
     }
 #endif
-    accumulateSse2(samples, n, peak, sumSquares);
+    accumulateSse2(channels, n, peak, sumSquares);
 }
 #else
-void accumulate(const float* samples, int n, float& peak, double& sumSquares) noexcept
+void accumulate(const float* const (&channels)[2], int n, float& peak, double& sumSquares) noexcept
 {
     constexpr int lanes = 8;
     float peaks[lanes] = {};
     double sums[lanes] = {};
-    int i = 0;
-    for (; i + lanes <= n; i += lanes)
-        for (int k = 0; k < lanes; ++k)
-        {
-            const auto v = samples[i + k];
-            peaks[k] = juce::jmax(peaks[k], std::abs(v));
-            sums[k] += static_cast<double>(v) * static_cast<double>(v);
-        }
-    for (; i < n; ++i)
+    for (const auto* samples : channels)
     {
-        const auto v = samples[i];
-        peaks[0] = juce::jmax(peaks[0], std::abs(v));
-        sums[0] += static_cast<double>(v) * static_cast<double>(v);
+        if (samples == nullptr)
+            continue;
+        int i = 0;
+        for (; i + lanes <= n; i += lanes)
+            for (int k = 0; k < lanes; ++k)
+            {
+                const auto v = samples[i + k];
+                peaks[k] = juce::jmax(peaks[k], std::abs(v));
+                sums[k] += static_cast<double>(v) * static_cast<double>(v);
+            }
+        for (; i < n; ++i)
+        {
+            const auto v = samples[i];
+            peaks[i & 7] = juce::jmax(peaks[i & 7], std::abs(v));
+            sums[i & 7] += static_cast<double>(v) * static_cast<double>(v);
+        }
     }
     for (int k = 0; k < lanes; ++k)
-    {
         peak = juce::jmax(peak, peaks[k]);
-        sumSquares += sums[k];
-    }
+    sumSquares +=
+        ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
 }
 #endif
 } // namespace
@@ -152,20 +168,14 @@ void accumulate(const float* samples, int n, float& peak, double& sumSquares) no
 Level measure(const float* left, const float* right, int n) noexcept
 {
     Level level;
-    if (n <= 0)
+    const auto counted = ((left != nullptr ? 1 : 0) + (right != nullptr ? 1 : 0)) * n;
+    if (n <= 0 || counted == 0)
         return level;
 
+    const float* const channels[2] = {left, right};
     double sumSquares = 0.0;
-    int counted = 0;
-    for (const auto* channel : {left, right})
-    {
-        if (channel == nullptr)
-            continue;
-        accumulate(channel, n, level.peak, sumSquares);
-        counted += n;
-    }
-    if (counted > 0)
-        level.meanSquare = static_cast<float>(sumSquares / counted);
+    accumulate(channels, n, level.peak, sumSquares);
+    level.meanSquare = static_cast<float>(sumSquares / counted);
     return level;
 }
 
