@@ -102,6 +102,8 @@ fi
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 juce_dir="$(dirname "$(find /usr/lib -name JUCEConfig.cmake -path '*JUCE-*' | head -n 1)")"
+# pkg-config must see the target's libraries only, from the first configure on.
+export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:/usr/$triple/lib/pkgconfig" PKG_CONFIG_PATH=""
 cmake -S . -B "$out/plugin" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQM_WIN_PREFIX="$prefix" \
     -DCMAKE_BUILD_TYPE=Release -DJUCE_DIR="$juce_dir" -DQM_WIN_VST3=ON \
     -DQM_BUILD_TESTS="${QM_WIN_TESTS:-OFF}" "${launcher[@]}"

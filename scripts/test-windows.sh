@@ -33,7 +33,9 @@ run() {
 tests="$out/plugin/tests"
 # Wine's WinINet does not end a blocked connect or read when another thread closes its handle,
 # as Windows does: the tests of a cancel that must reach such a wait are left to Windows.
-wine_cannot='ConnectionTest.CancelEndsAWaitForAServerThatNeverAnswers:ConnectionTest.CancelEndsADownloadThatStalls:CheckerTest.CancelDuringADownloadLeavesNoPartialFileAndNoMessage:CheckerTest.ClosingTheEditorDuringADownloadStopsTheWorkerFirst'
+# The wheel test counts on 650 ms timers firing on time, which Wine's message loop does not keep;
+# Linux runs it.
+wine_cannot='FaceControlInput.WheelStepsWithinTheGroupingTimeAreOneGestureAndALaterStepStartsAnother:ConnectionTest.CancelEndsAWaitForAServerThatNeverAnswers:ConnectionTest.CancelEndsADownloadThatStalls:CheckerTest.CancelDuringADownloadLeavesNoPartialFileAndNoMessage:CheckerTest.ClosingTheEditorDuringADownloadStopsTheWorkerFirst'
 run "$tests/qm_tests.exe" --gtest_brief=1 --gtest_filter="-$wine_cannot"
 run "$tests/qm_alloc_tests.exe" --gtest_brief=1
 host="$(find "$tests/host" -name qm_host_tests.exe -type f | head -n 1)"
