@@ -20,7 +20,7 @@ using qelmora::hw::Processor;
 
 constexpr int kPrepared = 256;
 // Blocks up to four times the prepared size, odd lengths and a single sample among them.
-constexpr std::array<int, 9> kLengths{kPrepared, 1, 100, kPrepared + 1, 4 * kPrepared, 17,
+constexpr std::array<int, 9> kLengths{kPrepared,         1,  100, kPrepared + 1, 4 * kPrepared, 17,
                                       3 * kPrepared + 5, 64, 2};
 
 juce::MidiBuffer hostMidi(int block)
@@ -34,15 +34,16 @@ juce::MidiBuffer hostMidi(int block)
     std::vector<juce::uint8> sysex(4000);
     for (size_t i = 0; i < sysex.size(); ++i)
         sysex[i] = static_cast<juce::uint8>(i % 128);
-    midi.addEvent(juce::MidiMessage::createSysExMessage(sysex.data(), static_cast<int>(sysex.size())),
-                  3);
+    midi.addEvent(
+        juce::MidiMessage::createSysExMessage(sysex.data(), static_cast<int>(sysex.size())), 3);
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 20, 64), 5);
     return midi;
 }
 
 void setLayout(Processor& p, int channels)
 {
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    const auto set =
+        channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     Processor::BusesLayout layout;
     layout.inputBuses.add(set);
     layout.outputBuses.add(set);
@@ -86,7 +87,8 @@ long long allocationsOverAThousandBlocks(Processor& p, int channels)
         auto& buffer = buffers[static_cast<size_t>(block) % buffers.size()];
         for (int ch = 0; ch < bufferChannels; ++ch)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample(ch, i, 0.3f * std::sin(0.01f * static_cast<float>(block + i + ch)));
+                buffer.setSample(ch, i,
+                                 0.3f * std::sin(0.01f * static_cast<float>(block + i + ch)));
         auto& midi = midis[static_cast<size_t>(block) % midis.size()];
 
         bypass->setValueNotifyingHost((block / 7) % 2 == 1 ? 1.0f : 0.0f);

@@ -75,14 +75,14 @@ bool isFormatOne(const juce::String& text)
     auto digits = text.trim();
     if (digits.startsWithChar('+'))
         digits = digits.substring(1);
-    return digits.isNotEmpty() && digits.containsOnly("0123456789")
-           && digits.trimCharactersAtStart("0") == "1";
+    return digits.isNotEmpty() && digits.containsOnly("0123456789") &&
+           digits.trimCharactersAtStart("0") == "1";
 }
 
 bool acceptedRootIsSound(const juce::XmlElement& root)
 {
-    if (root.getTagName() != "Ombrix" || root.getStringAttribute("product") != "Ombrix"
-        || !isFormatOne(root.getStringAttribute("presetFormat")))
+    if (root.getTagName() != "Ombrix" || root.getStringAttribute("product") != "Ombrix" ||
+        !isFormatOne(root.getStringAttribute("presetFormat")))
         return false;
     int withId = 0;
     // By exact tag, as the reader takes them; the framework's lookup asserts on other cases.
@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto& processor = instance().processor;
     const auto& file = instance().file;
     // replaceWithData deletes the file for no bytes; an empty file is a case of its own.
-    if (!(size == 0 ? file.deleteFile() && file.create().wasOk() : file.replaceWithData(data, size)))
+    if (!(size == 0 ? file.deleteFile() && file.create().wasOk()
+                    : file.replaceWithData(data, size)))
         return 0;
 
     std::unique_ptr<juce::XmlElement> parsed;

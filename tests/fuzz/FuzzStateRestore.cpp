@@ -29,8 +29,8 @@ bool sane(qelmora::hw::Processor& p)
     for (float v : p.getOtherSlot().values)
         if (!usable(v))
             return false;
-    return p.getUserPresetName().length() <= qelmora::hw::Processor::maxNameLength
-           && p.getCurrentProgram() >= 0 && p.getCurrentProgram() < p.getNumPrograms();
+    return p.getUserPresetName().length() <= qelmora::hw::Processor::maxNameLength &&
+           p.getCurrentProgram() >= 0 && p.getCurrentProgram() < p.getNumPrograms();
 }
 } // namespace
 
@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     processor.setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
     if (!sane(processor))
         __builtin_trap();
-    processor.selectCompareSlot(processor.getCompareSlot() == Processor::Slot::A ? Processor::Slot::B
-                                                                                 : Processor::Slot::A);
+    processor.selectCompareSlot(
+        processor.getCompareSlot() == Processor::Slot::A ? Processor::Slot::B : Processor::Slot::A);
     if (!sane(processor))
         __builtin_trap();
 
@@ -82,8 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < a.size(); ++i)
     {
         auto* ra = dynamic_cast<juce::RangedAudioParameter*>(a[i]);
-        const float expected = ra != nullptr ? ra->convertTo0to1(ra->convertFrom0to1(ra->getValue()))
-                                             : a[i]->getValue();
+        const float expected = ra != nullptr
+                                   ? ra->convertTo0to1(ra->convertFrom0to1(ra->getValue()))
+                                   : a[i]->getValue();
         if (std::abs(expected - b[i]->getValue()) > 1.0e-5f)
             __builtin_trap();
     }

@@ -98,7 +98,8 @@ TEST_P(PluginAudio, BypassIsADelayByExactlyTheLatency)
 
     std::vector<float> in[2], out[2];
     // A distinct value in every sample, opposite signs in the two channels.
-    run({kBlock, kBlock, 100, kBlock}, in, out, [](int64_t i, int ch)
+    run({kBlock, kBlock, 100, kBlock}, in, out,
+        [](int64_t i, int ch)
         { return static_cast<float>((i % 997) + 1) * 1.0e-3f * (ch == 0 ? 1.0f : -1.0f); });
 
     for (size_t ch = 0; ch < 2; ++ch)
@@ -110,8 +111,8 @@ TEST_P(PluginAudio, BypassIsADelayByExactlyTheLatency)
             if (out[ch][i] != expected && wrong++ == 0)
                 firstWrong = i;
         }
-        EXPECT_EQ(wrong, 0u) << "channel " << ch << ", first wrong sample " << firstWrong
-                             << ": " << out[ch][firstWrong];
+        EXPECT_EQ(wrong, 0u) << "channel " << ch << ", first wrong sample " << firstWrong << ": "
+                             << out[ch][firstWrong];
     }
 }
 

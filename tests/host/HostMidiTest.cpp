@@ -39,7 +39,8 @@ bool editComponentState(juce::AudioPluginInstance& instance,
         error = "component state is not base64";
         return false;
     }
-    auto plugin = juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()));
+    auto plugin =
+        juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()));
     if (plugin == nullptr)
     {
         error = "the plug-in's chunk holds no XML";
@@ -125,9 +126,9 @@ TEST(HostMidi, RestoredMappingMovesItsParameter)
         error))
         << error;
 
-    juce::AudioBuffer<float> audio(juce::jmax(instance->getTotalNumInputChannels(),
-                                              instance->getTotalNumOutputChannels()),
-                                   256);
+    juce::AudioBuffer<float> audio(
+        juce::jmax(instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()),
+        256);
     audio.clear();
 
     // The restore lands on the plug-in's message thread; send until the mapping is in place.
@@ -154,7 +155,8 @@ TEST(HostMidi, RestoredMappingMovesItsParameter)
     midi.addEvent(juce::MidiMessage::controllerEvent(16, 127, 63), 1);
     instance->processBlock(audio, midi);
     EXPECT_TRUE(pumpUntil(
-        *instance, audio, [&] { return gain->getValue() <= 0.001f && bell->getValue() < 0.5f; }, 5000));
+        *instance, audio, [&] { return gain->getValue() <= 0.001f && bell->getValue() < 0.5f; },
+        5000));
 
     // The unmapped controller of the dropped entry moves nothing.
     auto* lfBell = parameterNamed(*instance, "LF Bell");
@@ -164,17 +166,20 @@ TEST(HostMidi, RestoredMappingMovesItsParameter)
     unmapped.addEvent(juce::MidiMessage::controllerEvent(16, 20, 127), 0);
     unmapped.addEvent(juce::MidiMessage::controllerEvent(1, 20, 127), 1);
     instance->processBlock(audio, unmapped);
-    pumpUntil(*instance, audio, [] { return false; }, 200);
+    pumpUntil(
+        *instance, audio, [] { return false; }, 200);
     EXPECT_EQ(lfBell->getValue(), lfBefore);
 
     // The mapping travels on in the state the plug-in saves.
     juce::MemoryBlock saved;
     instance->getStateInformation(saved);
-    auto head = juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+    auto head =
+        juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
     ASSERT_NE(head, nullptr);
     juce::MemoryBlock chunk;
     ASSERT_TRUE(chunk.fromBase64Encoding(head->getChildByName("IComponent")->getAllSubText()));
-    auto plugin = juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()));
+    auto plugin =
+        juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()));
     ASSERT_NE(plugin, nullptr);
     auto* mappings = plugin->getChildByName("MIDI_MAPPINGS");
     ASSERT_NE(mappings, nullptr);

@@ -106,7 +106,9 @@ TEST_P(HostState, ANewInstanceGetsTheSavedStateBack)
         run(*source, a);
         run(*restored, b);
         for (int ch = 0; ch < 2; ++ch)
-            ASSERT_EQ(std::memcmp(a.getReadPointer(ch), b.getReadPointer(ch), sizeof(float) * blockSize), 0)
+            ASSERT_EQ(
+                std::memcmp(a.getReadPointer(ch), b.getReadPointer(ch), sizeof(float) * blockSize),
+                0)
                 << "block " << block << ", channel " << ch;
     }
 }

@@ -28,10 +28,9 @@ TEST_P(PluginLoads, IsNamedAfterTheProduct)
 }
 
 const std::vector<std::string> tableNames = {
-    "HF Gain",       "HF Frequency", "HF Bell",          "HMF Gain",        "HMF Frequency",
-    "HMF Q",         "LMF Gain",     "LMF Frequency",    "LMF Q",           "LF Frequency",
-    "LF Gain",       "LF Bell",      "High-Pass Filter", "Low-Pass Filter", "Filters In",
-    "Input",         "Output",       "Bypass"};
+    "HF Gain",          "HF Frequency",    "HF Bell",    "HMF Gain",     "HMF Frequency", "HMF Q",
+    "LMF Gain",         "LMF Frequency",   "LMF Q",      "LF Frequency", "LF Gain",       "LF Bell",
+    "High-Pass Filter", "Low-Pass Filter", "Filters In", "Input",        "Output",        "Bypass"};
 
 TEST_P(PluginLoads, ExposesTheUnitParametersThenBypass)
 {
@@ -68,8 +67,8 @@ TEST(Vst3ValueText, ComesFromThePlugin)
         float normalised;
         const char* text;
     };
-    const Text texts[] = {{0, 0.5f, "0.0 dB"},   {0, 1.0f, "20.0 dB"},  {0, 0.0f, "-20.0 dB"},
-                          {1, 0.0f, "1.50 kHz"}, {5, 0.5f, "50 %"},     {9, 1.0f, "450 Hz"},
+    const Text texts[] = {{0, 0.5f, "0.0 dB"},   {0, 1.0f, "20.0 dB"},   {0, 0.0f, "-20.0 dB"},
+                          {1, 0.0f, "1.50 kHz"}, {5, 0.5f, "50 %"},      {9, 1.0f, "450 Hz"},
                           {12, 0.0f, "16 Hz"},   {13, 1.0f, "20.0 kHz"}, {15, 0.5f, "0.0 dB"}};
     for (const auto& t : texts)
         EXPECT_EQ(params[t.index]->getText(t.normalised, 100), t.text) << tableNames[t.index];

@@ -76,8 +76,8 @@ inline std::vector<uint8_t> signatureOf(const std::vector<uint8_t>& payload, con
 inline juce::String outerText(const juce::String& outerFormat, const juce::String& payload64,
                               const juce::String& signature64)
 {
-    return "{\"format\": " + juce::JSON::toString(outerFormat) + ", \"payload\": \"" + payload64
-           + "\", \"signature\": \"" + signature64 + "\"}";
+    return "{\"format\": " + juce::JSON::toString(outerFormat) + ", \"payload\": \"" + payload64 +
+           "\", \"signature\": \"" + signature64 + "\"}";
 }
 
 // A manifest whose payload is exactly `payloadBytes`, signed with `key`.
@@ -174,8 +174,8 @@ inline bool openedIsConsistent(const Opened& opened, const AddressPolicy& policy
 {
     const auto& m = opened.manifest;
     if (opened.refusal != Refusal::none)
-        return opened.message.isNotEmpty() && m.products.empty() && m.allowedHosts.isEmpty()
-               && m.issued.isEmpty();
+        return opened.message.isNotEmpty() && m.products.empty() && m.allowedHosts.isEmpty() &&
+               m.issued.isEmpty();
 
     if (opened.message.isNotEmpty() || m.allowedHosts.isEmpty())
         return false;
@@ -185,14 +185,15 @@ inline bool openedIsConsistent(const Opened& opened, const AddressPolicy& policy
 
     for (const auto& [id, release] : m.products)
     {
-        if (release.id != id || release.name.isEmpty() || release.version.parts.empty()
-            || release.version.parts.size() > 4
-            || (release.page.isNotEmpty() && !release.page.startsWith("https://")))
+        if (release.id != id || release.name.isEmpty() || release.version.parts.empty() ||
+            release.version.parts.size() > 4 ||
+            (release.page.isNotEmpty() && !release.page.startsWith("https://")))
             return false;
         for (const auto& [key, installer] : release.platforms)
-            if (!urlAllowed(installer.url, m.allowedHosts, policy) || installer.size < 1
-                || installer.size > (juce::int64(1) << 32) || !core_detail::isHex64(installer.sha256)
-                || (installer.minOs.isNotEmpty() && !Version::parse(installer.minOs)))
+            if (!urlAllowed(installer.url, m.allowedHosts, policy) || installer.size < 1 ||
+                installer.size > (juce::int64(1) << 32) ||
+                !core_detail::isHex64(installer.sha256) ||
+                (installer.minOs.isNotEmpty() && !Version::parse(installer.minOs)))
                 return false;
     }
     return true;

@@ -27,7 +27,8 @@ inline juce::var layout()
 // "strips/knob_1.png" -> the decoded knob_1_png.
 inline juce::Image imageFor(const juce::String& layoutImageName)
 {
-    const auto name = layoutImageName.fromLastOccurrenceOf("/", false, false).replaceCharacter('.', '_');
+    const auto name =
+        layoutImageName.fromLastOccurrenceOf("/", false, false).replaceCharacter('.', '_');
     int size = 0;
     const char* bytes = OmbrixData::getNamedResource(name.toRawUTF8(), size);
     if (bytes == nullptr)
@@ -60,8 +61,11 @@ inline float sample(const std::vector<float>& grid, int width, int height, float
     const auto fx = x - 0.5f, fy = y - 0.5f;
     const auto x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
     const auto tx = fx - static_cast<float>(x0), ty = fy - static_cast<float>(y0);
-    const auto at = [&](int px, int py) {
-        return px >= 0 && py >= 0 && px < width && py < height ? grid[static_cast<size_t>(py * width + px)] : 0.0f;
+    const auto at = [&](int px, int py)
+    {
+        return px >= 0 && py >= 0 && px < width && py < height
+                   ? grid[static_cast<size_t>(py * width + px)]
+                   : 0.0f;
     };
     const auto top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * tx;
     const auto bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * tx;

@@ -20,8 +20,8 @@ struct PrintedMarks
     std::vector<float> angles; // centres of the inked runs around the ring, ascending
 };
 
-PrintedMarks marksAround(const std::vector<float>& lum, int width, int height, float scale, float cx, float cy,
-                         float radius)
+PrintedMarks marksAround(const std::vector<float>& lum, int width, int height, float scale,
+                         float cx, float cy, float radius)
 {
     const auto steps = static_cast<int>(360.0f / scanStep);
     std::vector<float> strongest(static_cast<size_t>(steps));
@@ -39,7 +39,11 @@ PrintedMarks marksAround(const std::vector<float>& lum, int width, int height, f
     const auto background = sorted[static_cast<size_t>(steps / 2)];
 
     // Runs of inked directions; start the walk on a blank one so no run is split at -180.
-    const auto inked = [&](int i) { return strongest[static_cast<size_t>((i % steps + steps) % steps)] > background + inkAboveBackground; };
+    const auto inked = [&](int i)
+    {
+        return strongest[static_cast<size_t>((i % steps + steps) % steps)] >
+               background + inkAboveBackground;
+    };
     int start = 0;
     while (start < steps && inked(start))
         ++start;
@@ -68,7 +72,10 @@ TEST_P(ArtScale, MajorMarksArePrintedAtTheLayoutsAngles)
     const auto root = layout();
     const auto knob = controlById(root, GetParam());
     ASSERT_TRUE(knob.isObject());
-    const auto art = imageFor(root.getProperty("image", {}).getProperty("files", {}).getProperty("background", {}).toString());
+    const auto art = imageFor(root.getProperty("image", {})
+                                  .getProperty("files", {})
+                                  .getProperty("background", {})
+                                  .toString());
     ASSERT_TRUE(art.isValid());
 
     const auto artWidth = number(root.getProperty("image", {}).getProperty("width", {}));
@@ -78,7 +85,8 @@ TEST_P(ArtScale, MajorMarksArePrintedAtTheLayoutsAngles)
         const juce::Image::BitmapData data(art, juce::Image::BitmapData::readOnly);
         for (int y = 0; y < art.getHeight(); ++y)
             for (int x = 0; x < art.getWidth(); ++x)
-                lum[static_cast<size_t>(y * art.getWidth() + x)] = luminance(data.getPixelColour(x, y));
+                lum[static_cast<size_t>(y * art.getWidth() + x)] =
+                    luminance(data.getPixelColour(x, y));
     }
 
     std::vector<float> expected;
@@ -87,8 +95,9 @@ TEST_P(ArtScale, MajorMarksArePrintedAtTheLayoutsAngles)
     std::sort(expected.begin(), expected.end());
 
     const auto* centre = knob.getProperty("centre", {}).getArray();
-    const auto printed = marksAround(lum, art.getWidth(), art.getHeight(), scale, number((*centre)[0]),
-                                     number((*centre)[1]), number(knob.getProperty("radius", {})));
+    const auto printed =
+        marksAround(lum, art.getWidth(), art.getHeight(), scale, number((*centre)[0]),
+                    number((*centre)[1]), number(knob.getProperty("radius", {})));
 
     ASSERT_EQ(printed.angles.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
@@ -96,7 +105,7 @@ TEST_P(ArtScale, MajorMarksArePrintedAtTheLayoutsAngles)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKnob, ArtScale,
-                         testing::Values("hf_gain", "hf_freq", "hmf_gain", "hmf_freq", "hmf_q", "lmf_gain",
-                                         "lmf_freq", "lmf_q", "lf_freq", "lf_gain"));
+                         testing::Values("hf_gain", "hf_freq", "hmf_gain", "hmf_freq", "hmf_q",
+                                         "lmf_gain", "lmf_freq", "lmf_q", "lf_freq", "lf_gain"));
 
 } // namespace

@@ -24,7 +24,8 @@ void PrintTo(const StripCase& c, std::ostream* os)
 juce::var stripOf(const juce::var& root, const juce::var& control)
 {
     if (control.getProperty("type", {}).toString() == "knob")
-        return root.getProperty("strips", {}).getProperty(control.getProperty("strip", {}).toString(), {});
+        return root.getProperty("strips", {})
+            .getProperty(control.getProperty("strip", {}).toString(), {});
     return control.getProperty("frames", {});
 }
 
@@ -52,7 +53,8 @@ TEST_P(ArtStrip, ImageHoldsTheLayoutsFramesStackedVertically)
     EXPECT_TRUE(image.hasAlphaChannel()) << "a strip is drawn over the art";
 
     // Switch frames are stretched over their boxes: they must have the boxes' shape.
-    if (const auto* box = control.getProperty("bounds", {}).getArray(); box != nullptr && box->size() >= 4)
+    if (const auto* box = control.getProperty("bounds", {}).getArray();
+        box != nullptr && box->size() >= 4)
     {
         const auto boxAspect = number((*box)[2]) / number((*box)[3]);
         const auto frameAspect = number((*size)[0]) / number((*size)[1]);
@@ -101,7 +103,8 @@ KnobFrames knobFrames(const char* stripName)
     if (auto* controls = root.getProperty("controls", {}).getArray())
         for (const auto& c : *controls)
             if (c.getProperty("strip", {}).toString() == stripName && k.bodyRadius == 0.0f)
-                k.bodyRadius = number(c.getProperty("radius", {})) * static_cast<float>(k.size) / drawn;
+                k.bodyRadius =
+                    number(c.getProperty("radius", {})) * static_cast<float>(k.size) / drawn;
 
     k.mean.assign(static_cast<size_t>(k.size * k.size), 0.0f);
     for (int f = 0; f < k.count; ++f)
@@ -122,7 +125,8 @@ float pointerAngle(const KnobFrames& k, int frame)
     for (int y = 0; y < k.size; ++y)
         for (int x = 0; x < k.size; ++x)
         {
-            const auto dx = static_cast<float>(x) + 0.5f - k.centre, dy = static_cast<float>(y) + 0.5f - k.centre;
+            const auto dx = static_cast<float>(x) + 0.5f - k.centre,
+                       dy = static_cast<float>(y) + 0.5f - k.centre;
             const auto r = std::hypot(dx, dy);
             if (r < 0.2f * k.bodyRadius || r > 0.6f * k.bodyRadius)
                 continue;
@@ -159,12 +163,13 @@ TEST_P(KnobPointer, PointsAtTheFramesAngle)
 }
 
 // Frame i shows -150 + 300 i / 63 degrees.
-INSTANTIATE_TEST_SUITE_P(EndsAndMiddle, KnobPointer,
-                         testing::Values(PointerCase{"knob_1", 0, -150.0f}, PointerCase{"knob_1", 63, 150.0f},
-                                         PointerCase{"knob_1", 21, -50.0f}, PointerCase{"knob_2", 0, -150.0f},
-                                         PointerCase{"knob_2", 63, 150.0f}, PointerCase{"knob_3", 0, -150.0f},
-                                         PointerCase{"knob_3", 63, 150.0f}, PointerCase{"knob_4", 0, -150.0f},
-                                         PointerCase{"knob_4", 63, 150.0f}, PointerCase{"knob_4", 42, 50.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    EndsAndMiddle, KnobPointer,
+    testing::Values(PointerCase{"knob_1", 0, -150.0f}, PointerCase{"knob_1", 63, 150.0f},
+                    PointerCase{"knob_1", 21, -50.0f}, PointerCase{"knob_2", 0, -150.0f},
+                    PointerCase{"knob_2", 63, 150.0f}, PointerCase{"knob_3", 0, -150.0f},
+                    PointerCase{"knob_3", 63, 150.0f}, PointerCase{"knob_4", 0, -150.0f},
+                    PointerCase{"knob_4", 63, 150.0f}, PointerCase{"knob_4", 42, 50.0f}));
 
 // Light and shadow belong to the room, not to the knob: only the cap's markings may turn.
 TEST(KnobPointer, ShadowAndCapShadingStayPutWhileTheKnobTurns)
@@ -175,17 +180,20 @@ TEST(KnobPointer, ShadowAndCapShadingStayPutWhileTheKnobTurns)
     for (int y = 0; y < k.size; ++y)
         for (int x = 0; x < k.size; ++x)
         {
-            const auto dx = static_cast<float>(x) + 0.5f - k.centre, dy = static_cast<float>(y) + 0.5f - k.centre;
+            const auto dx = static_cast<float>(x) + 0.5f - k.centre,
+                       dy = static_cast<float>(y) + 0.5f - k.centre;
             const auto r = std::hypot(dx, dy);
             const auto degrees = std::atan2(dx, -dy) / degreesToRadians;
             // The shadow around the body, and the top of the cap, which neither end frame's
             // pointer crosses.
             const auto isShadow = r > k.bodyRadius + 1.5f;
-            const auto isCapTop = r > 0.25f * k.bodyRadius && r < 0.55f * k.bodyRadius && std::abs(degrees) < 60.0f;
+            const auto isCapTop =
+                r > 0.25f * k.bodyRadius && r < 0.55f * k.bodyRadius && std::abs(degrees) < 60.0f;
             if (!isShadow && !isCapTop)
                 continue;
             (isShadow ? outside : cap) += 1;
-            if (k.strip.getPixelAt(x, y).getARGB() != k.strip.getPixelAt(x, (k.count - 1) * k.size + y).getARGB())
+            if (k.strip.getPixelAt(x, y).getARGB() !=
+                k.strip.getPixelAt(x, (k.count - 1) * k.size + y).getARGB())
                 ++moved;
         }
     EXPECT_EQ(moved, 0);
@@ -230,7 +238,8 @@ TEST_P(KnobCap, WearsTheColourOfItsBand)
         for (int y = 0; y < k.size; ++y)
             for (int x = 0; x < k.size; ++x)
             {
-                const auto dx = static_cast<float>(x) + 0.5f - k.centre, dy = static_cast<float>(y) + 0.5f - k.centre;
+                const auto dx = static_cast<float>(x) + 0.5f - k.centre,
+                           dy = static_cast<float>(y) + 0.5f - k.centre;
                 const auto r = std::hypot(dx, dy);
                 if (r < 0.25f * k.bodyRadius || r > 0.5f * k.bodyRadius)
                     continue;
@@ -242,19 +251,20 @@ TEST_P(KnobCap, WearsTheColourOfItsBand)
                 weight += a;
             }
     ASSERT_GT(weight, 0.0);
-    const auto cap = juce::Colour::fromFloatRGBA(static_cast<float>(red / weight), static_cast<float>(green / weight),
+    const auto cap = juce::Colour::fromFloatRGBA(static_cast<float>(red / weight),
+                                                 static_cast<float>(green / weight),
                                                  static_cast<float>(blue / weight), 1.0f);
 
     EXPECT_GT(cap.getSaturation(), 0.3f) << cap.toDisplayString(false);
     auto apart = std::abs(hueDegrees(cap) - hueDegrees(band->colour));
     apart = std::min(apart, 360.0f - apart);
     EXPECT_LT(apart, 8.0f) << band->name << ": cap " << cap.toDisplayString(false) << ", band "
-                            << band->colour.toDisplayString(false);
+                           << band->colour.toDisplayString(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKnob, KnobCap,
-                         testing::Values("hf_gain", "hf_freq", "hmf_gain", "hmf_freq", "hmf_q", "lmf_gain",
-                                         "lmf_freq", "lmf_q", "lf_freq", "lf_gain"));
+                         testing::Values("hf_gain", "hf_freq", "hmf_gain", "hmf_freq", "hmf_q",
+                                         "lmf_gain", "lmf_freq", "lmf_q", "lf_freq", "lf_gain"));
 
 // "in" and "out" must be told apart at a glance: across the whole middle of the cap the two
 // frames differ in colour or brightness, not only along a thin edge.
@@ -264,12 +274,14 @@ class SwitchStates : public testing::TestWithParam<const char*>
 
 float colourDistance(juce::Colour a, juce::Colour b)
 {
-    const auto premultiplied = [](juce::Colour c, float (juce::Colour::*channel)() const) {
-        return (c.*channel)() * c.getFloatAlpha();
-    };
-    const auto dr = premultiplied(a, &juce::Colour::getFloatRed) - premultiplied(b, &juce::Colour::getFloatRed);
-    const auto dg = premultiplied(a, &juce::Colour::getFloatGreen) - premultiplied(b, &juce::Colour::getFloatGreen);
-    const auto db = premultiplied(a, &juce::Colour::getFloatBlue) - premultiplied(b, &juce::Colour::getFloatBlue);
+    const auto premultiplied = [](juce::Colour c, float (juce::Colour::*channel)() const)
+    { return (c.*channel)() * c.getFloatAlpha(); };
+    const auto dr =
+        premultiplied(a, &juce::Colour::getFloatRed) - premultiplied(b, &juce::Colour::getFloatRed);
+    const auto dg = premultiplied(a, &juce::Colour::getFloatGreen) -
+                    premultiplied(b, &juce::Colour::getFloatGreen);
+    const auto db = premultiplied(a, &juce::Colour::getFloatBlue) -
+                    premultiplied(b, &juce::Colour::getFloatBlue);
     return std::sqrt(dr * dr + dg * dg + db * db);
 }
 

@@ -10,8 +10,9 @@ using namespace arttest;
 
 TEST(ArtUnitTable, ListsTheTenResourcesInOrderWithTheFilesBytes)
 {
-    const char* expected[] = {"controls.json", "art_bg.png", "eq_in.png",  "hf_bell.png", "knob_1.png",
-                              "knob_2.png",    "knob_3.png", "knob_4.png", "lf_bell.png", "theme.json"};
+    const char* expected[] = {"controls.json", "art_bg.png", "eq_in.png",  "hf_bell.png",
+                              "knob_1.png",    "knob_2.png", "knob_3.png", "knob_4.png",
+                              "lf_bell.png",   "theme.json"};
     ASSERT_EQ(OmbrixData::namedResourceListSize, 10);
 
     for (int i = 0; i < OmbrixData::namedResourceListSize; ++i)
@@ -21,7 +22,10 @@ TEST(ArtUnitTable, ListsTheTenResourcesInOrderWithTheFilesBytes)
         EXPECT_EQ(juce::String(OmbrixData::namedResourceList[i]), resourceName);
 
         juce::MemoryBlock file;
-        ASSERT_TRUE(juce::File(QM_SOURCE_DIR).getChildFile("resources").getChildFile(expected[i]).loadFileAsData(file));
+        ASSERT_TRUE(juce::File(QM_SOURCE_DIR)
+                        .getChildFile("resources")
+                        .getChildFile(expected[i])
+                        .loadFileAsData(file));
         int size = 0;
         const char* bytes = OmbrixData::getNamedResource(resourceName.toRawUTF8(), size);
         ASSERT_NE(bytes, nullptr) << expected[i];
@@ -34,7 +38,8 @@ TEST(ArtUnitTable, PanelArtIsTheLayoutsArtAtItsDensity)
 {
     const auto root = layout();
     const auto image = root.getProperty("image", {});
-    const auto art = imageFor(image.getProperty("files", {}).getProperty("background", {}).toString());
+    const auto art =
+        imageFor(image.getProperty("files", {}).getProperty("background", {}).toString());
     ASSERT_TRUE(art.isValid());
     EXPECT_EQ(art.getWidth(), 2 * static_cast<int>(image.getProperty("width", 0)));
     EXPECT_EQ(art.getHeight(), 2 * static_cast<int>(image.getProperty("height", 0)));

@@ -23,7 +23,8 @@ class BrandResource : public testing::TestWithParam<BrandFile>
 
 TEST_P(BrandResource, ServesTheFileItWasMadeFrom)
 {
-    const auto file = juce::File(QM_SOURCE_DIR).getChildFile("resources").getChildFile(GetParam().path);
+    const auto file =
+        juce::File(QM_SOURCE_DIR).getChildFile("resources").getChildFile(GetParam().path);
     juce::MemoryBlock expected;
     ASSERT_TRUE(file.loadFileAsData(expected)) << file.getFullPathName();
 
@@ -167,10 +168,11 @@ TEST_P(BrandFont, LoadsAsATypefaceOfItsFamily)
     EXPECT_FALSE(outline.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(EmbeddedFaces, BrandFont,
-                         testing::Values(FontCase{"DMSansRegular_ttf", "DM Sans", "Regular"},
-                                         FontCase{"DMSansBold_ttf", "DM Sans", "Bold"},
-                                         FontCase{"RobotoCondensedRegular_ttf", "Roboto Condensed", "Regular"},
-                                         FontCase{"RobotoCondensedBold_ttf", "Roboto Condensed", "Bold"}));
+INSTANTIATE_TEST_SUITE_P(
+    EmbeddedFaces, BrandFont,
+    testing::Values(FontCase{"DMSansRegular_ttf", "DM Sans", "Regular"},
+                    FontCase{"DMSansBold_ttf", "DM Sans", "Bold"},
+                    FontCase{"RobotoCondensedRegular_ttf", "Roboto Condensed", "Regular"},
+                    FontCase{"RobotoCondensedBold_ttf", "Roboto Condensed", "Bold"}));
 
 } // namespace

@@ -8,10 +8,10 @@
 
 namespace
 {
-using qmtest::pumpMessages;
-using qmtest::controllers;
 using qelmora::hw::MidiLearn;
 using qelmora::hw::Processor;
+using qmtest::controllers;
+using qmtest::pumpMessages;
 using State = MidiLearn::State;
 
 // The processor's own MIDI learn, driven by hand: the tests tick the timer themselves.
@@ -166,7 +166,8 @@ TEST_F(MidiLearnTest, SwitchJumpsAndReadsSixtyThreeAsOff)
     {
         send({{2, 30, value}});
         learn.timerCallback(); // one tick: a switch does not glide
-        EXPECT_EQ(param("hfBell").getValue(), static_cast<float>(value) / 127.0f) << "controller value " << value;
+        EXPECT_EQ(param("hfBell").getValue(), static_cast<float>(value) / 127.0f)
+            << "controller value " << value;
         EXPECT_EQ(bell.get(), on) << "controller value " << value;
     }
 }
@@ -209,8 +210,8 @@ TEST_F(MidiLearnTest, ChannelSixteenControllerOneNineteenMaps)
 TEST_F(MidiLearnTest, ChannelModeMessagesAreNotLearned)
 {
     learn.armFor("hfGain");
-    std::initializer_list<std::array<int, 3>> stop = {{1, 120, 0}, {1, 121, 0}, {1, 123, 0},
-                                                      {2, 127, 0}, {16, 124, 0}};
+    std::initializer_list<std::array<int, 3>> stop = {
+        {1, 120, 0}, {1, 121, 0}, {1, 123, 0}, {2, 127, 0}, {16, 124, 0}};
     send(stop);
     learn.timerCallback();
     EXPECT_EQ(learn.getState(), State::listening);
@@ -322,9 +323,10 @@ TEST_F(MidiLearnTest, SavedMappingsComeBackInAFreshInstance)
     // Through XML text, as a host keeps it; no callback is bound in the fresh instance.
     const auto xml = processor.parameterTree.state.createXml();
     Processor fresh(ombrix::makeUnit());
-    fresh.parameterTree.state.appendChild(
-        juce::ValueTree::fromXml(*juce::parseXML(xml->toString())).getChildWithName("MIDI_MAPPINGS").createCopy(),
-        nullptr);
+    fresh.parameterTree.state.appendChild(juce::ValueTree::fromXml(*juce::parseXML(xml->toString()))
+                                              .getChildWithName("MIDI_MAPPINGS")
+                                              .createCopy(),
+                                          nullptr);
     fresh.midiLearn.restoreFromState();
 
     int cc = -1, channel = -1;
@@ -352,8 +354,8 @@ TEST_P(RestoredMapping, KeptOnlyWhenValid)
 {
     const auto& c = GetParam();
     Processor processor(ombrix::makeUnit());
-    auto xml = juce::parseXML(juce::String("<MIDI_MAPPINGS><MAP cc=\"") + c.cc + "\" ch=\"" + c.ch
-                              + "\" param=\"" + c.param + "\"/></MIDI_MAPPINGS>");
+    auto xml = juce::parseXML(juce::String("<MIDI_MAPPINGS><MAP cc=\"") + c.cc + "\" ch=\"" + c.ch +
+                              "\" param=\"" + c.param + "\"/></MIDI_MAPPINGS>");
     ASSERT_NE(xml, nullptr);
     processor.parameterTree.state.appendChild(juce::ValueTree::fromXml(*xml), nullptr);
     processor.midiLearn.restoreFromState();
@@ -361,8 +363,8 @@ TEST_P(RestoredMapping, KeptOnlyWhenValid)
     EXPECT_EQ(processor.midiLearn.getMappings().size(), c.kept ? 1u : 0u);
     if (c.kept)
     {
-        processor.midiLearn.processMidi(
-            controllers({{juce::String(c.ch).getIntValue(), juce::String(c.cc).getIntValue(), 127}}));
+        processor.midiLearn.processMidi(controllers(
+            {{juce::String(c.ch).getIntValue(), juce::String(c.cc).getIntValue(), 127}}));
         processor.midiLearn.timerCallback();
         EXPECT_EQ(processor.parameter(c.param)->getValue(), 1.0f);
     }
@@ -372,11 +374,11 @@ INSTANTIATE_TEST_SUITE_P(
     MidiLearn, RestoredMapping,
     testing::Values(RestoredMap{"127", "16", "hfBell", true}, RestoredMap{"0", "1", "lfBell", true},
                     RestoredMap{"5", "0", "hfBell", false}, RestoredMap{"5", "17", "hfBell", false},
-                    RestoredMap{"128", "1", "hfBell", false}, RestoredMap{"-1", "1", "hfBell", false},
+                    RestoredMap{"128", "1", "hfBell", false},
+                    RestoredMap{"-1", "1", "hfBell", false},
                     RestoredMap{"5", "1", "noSuchParam", false}, RestoredMap{"5", "1", "", false},
                     RestoredMap{"x", "1", "hfBell", false}, RestoredMap{"5x", "1", "hfBell", false},
-                    RestoredMap{"5", "1.5", "hfBell", false},
-                    RestoredMap{"", "1", "hfBell", false},
+                    RestoredMap{"5", "1.5", "hfBell", false}, RestoredMap{"", "1", "hfBell", false},
                     RestoredMap{"99999999999", "1", "hfBell", false}));
 
 TEST(MidiLearnRestore, EntriesMissingAFieldOrOfAnotherTagAreDropped)

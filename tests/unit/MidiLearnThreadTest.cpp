@@ -14,10 +14,10 @@
 
 namespace
 {
-using qmtest::pumpMessages;
-using qmtest::controllers;
 using qelmora::hw::MidiLearn;
 using qelmora::hw::Processor;
+using qmtest::controllers;
+using qmtest::pumpMessages;
 using State = MidiLearn::State;
 
 // Each channel sends its own controller number, so a capture that mixed two messages shows.
@@ -38,7 +38,8 @@ TEST(MidiLearnThreads, RestoreOffTheMessageThreadLandsOnIt)
             ++offThreadCalls;
     };
 
-    auto xml = juce::parseXML("<MIDI_MAPPINGS><MAP cc=\"9\" ch=\"2\" param=\"hfBell\"/></MIDI_MAPPINGS>");
+    auto xml =
+        juce::parseXML("<MIDI_MAPPINGS><MAP cc=\"9\" ch=\"2\" param=\"hfBell\"/></MIDI_MAPPINGS>");
     processor.parameterTree.state.appendChild(juce::ValueTree::fromXml(*xml), nullptr);
 
     std::atomic<bool> stop{false};
@@ -81,7 +82,9 @@ TEST(MidiLearnThreads, CaptureWhileControllersStream)
     for (int channel = 1; channel <= MidiLearn::numChannels; ++channel)
         for (int i = 0; i < 4; ++i)
             blocks[static_cast<size_t>(channel - 1)].addEvent(
-                juce::MidiMessage::controllerEvent(channel, controllerOf(channel), (channel * 13 + i) % 128), i);
+                juce::MidiMessage::controllerEvent(channel, controllerOf(channel),
+                                                   (channel * 13 + i) % 128),
+                i);
 
     std::atomic<bool> stop{false};
     std::thread audio(
@@ -115,7 +118,8 @@ TEST(MidiLearnThreads, CaptureWhileControllersStream)
             for (size_t j = i + 1; j < mappings.size(); ++j)
             {
                 EXPECT_NE(mappings[i].param, mappings[j].param) << round;
-                EXPECT_FALSE(mappings[i].cc == mappings[j].cc && mappings[i].channel == mappings[j].channel)
+                EXPECT_FALSE(mappings[i].cc == mappings[j].cc &&
+                             mappings[i].channel == mappings[j].channel)
                     << round;
             }
     }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "client/hw/unit/HwParams.h"
 #include "units/ombrix/OmbrixUnit.h"
 

@@ -76,7 +76,8 @@ class WithExtension : public testing::TestWithParam<NameCase>
 TEST_P(WithExtension, GivesTheFileASaveGoesTo)
 {
     const juce::File folder("/presets");
-    const auto result = PresetFile::withExtension(product(), folder.getChildFile(GetParam().chosen));
+    const auto result =
+        PresetFile::withExtension(product(), folder.getChildFile(GetParam().chosen));
     EXPECT_EQ(result, folder.getChildFile(GetParam().saved));
 }
 
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"Bright.xml", "Bright.ombrixpreset"},
                     NameCase{"Mix 1.0", "Mix 1.ombrixpreset"},
                     NameCase{"Mix 1.2-b", "Mix 1.2-b.ombrixpreset"},
-                    NameCase{"Take.abcdefghijklmno", "Take.ombrixpreset"},       // 16 with dot
+                    NameCase{"Take.abcdefghijklmno", "Take.ombrixpreset"}, // 16 with dot
                     NameCase{"Take.abcdefghijklmnop", "Take.abcdefghijklmnop.ombrixpreset"},
                     NameCase{"Take.", "Take..ombrixpreset"},
                     NameCase{"Take.wav~", "Take.wav~.ombrixpreset"},
@@ -115,7 +116,8 @@ TEST(PresetFileNames, DefaultFolderIsPerModelUnderDocuments)
 {
     const auto folder = PresetFile::defaultFolder(product());
     const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
-    EXPECT_EQ(folder, documents.getChildFile("Qelmora").getChildFile("QM-L2").getChildFile("Presets"));
+    EXPECT_EQ(folder,
+              documents.getChildFile("Qelmora").getChildFile("QM-L2").getChildFile("Presets"));
 }
 
 #ifdef _WIN32
@@ -135,12 +137,13 @@ TEST_F(PresetFolder, SavedFileHoldsTheSettingsInOrder)
 {
     setPlain(processor, "hfGain", 2.5f);
     processor.midiLearn.armFor("hfGain");
-    processor.midiLearn.processMidi([]
-    {
-        juce::MidiBuffer b;
-        b.addEvent(juce::MidiMessage::controllerEvent(1, 74, 0), 0);
-        return b;
-    }());
+    processor.midiLearn.processMidi(
+        []
+        {
+            juce::MidiBuffer b;
+            b.addEvent(juce::MidiMessage::controllerEvent(1, 74, 0), 0);
+            return b;
+        }());
     processor.midiLearn.timerCallback();
     ASSERT_EQ(processor.midiLearn.getMappings().size(), 1u);
 
@@ -186,8 +189,8 @@ TEST_F(PresetFolder, SavedFileHoldsTheSettingsInOrder)
 TEST_F(PresetFolder, SaveLoadSaveGivesIdenticalBytes)
 {
     const std::pair<const char*, float> settings[] = {
-        {"hfGain", 7.3f}, {"hfFreq", 11.2f}, {"hfBell", 1.0f}, {"lmfFreq", 0.9f},
-        {"lfFreq", 63.0f}, {"hpf", 80.0f},   {"lpf", 12.5f},   {"output", -3.7f}};
+        {"hfGain", 7.3f},  {"hfFreq", 11.2f}, {"hfBell", 1.0f}, {"lmfFreq", 0.9f},
+        {"lfFreq", 63.0f}, {"hpf", 80.0f},    {"lpf", 12.5f},   {"output", -3.7f}};
     for (const auto& [id, plain] : settings)
         setPlain(processor, id, plain);
 
@@ -251,8 +254,9 @@ TEST_F(PresetFolder, SaveRefusesToReplaceAFileTheUserDidNotChoose)
     const auto outcome = PresetFile::save(processor, folder.getChildFile("Mix 1.0"));
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.file, existing);
-    EXPECT_EQ(outcome.message, "A preset named \"Mix 1.ombrixpreset\" already exists, so it was not "
-                               "replaced. Choose that file to replace it, or another name.");
+    EXPECT_EQ(outcome.message,
+              "A preset named \"Mix 1.ombrixpreset\" already exists, so it was not "
+              "replaced. Choose that file to replace it, or another name.");
     EXPECT_EQ(existing.loadFileAsString(), "keep me");
     EXPECT_EQ(processor.presetTag(), "user:Before");
 }
@@ -271,15 +275,16 @@ TEST_F(PresetFolder, SaveFailuresLeaveEverythingAsItWas)
     const juce::File uncreatable("/proc/qm-no-such/Presets");
     const auto noFolder = PresetFile::save(processor, uncreatable.getChildFile("Vocal"));
     EXPECT_FALSE(noFolder.ok);
-    EXPECT_EQ(noFolder.message, "The folder " + uncreatable.getFullPathName() + " could not be created.");
+    EXPECT_EQ(noFolder.message,
+              "The folder " + uncreatable.getFullPathName() + " could not be created.");
 
     const auto folderTarget = folder.getChildFile("Taken.ombrixpreset");
     ASSERT_TRUE(folderTarget.createDirectory().wasOk());
     const auto onFolder = PresetFile::save(processor, folderTarget);
     EXPECT_FALSE(onFolder.ok);
-    EXPECT_EQ(onFolder.message, "The preset could not be written to "
-                                    + folderTarget.getFullPathName()
-                                    + ". Check that the folder is not read-only.");
+    EXPECT_EQ(onFolder.message, "The preset could not be written to " +
+                                    folderTarget.getFullPathName() +
+                                    ". Check that the folder is not read-only.");
     EXPECT_TRUE(folderTarget.isDirectory());
 
     const auto none = PresetFile::save(processor, juce::File());
@@ -313,8 +318,9 @@ TEST_F(PresetFolder, ShortWriteLeavesTheExistingPresetIntact)
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.message, "The preset could not be written to " + first.file.getFullPathName()
-                                   + ". Check that the folder is not read-only.");
+    EXPECT_EQ(outcome.message, "The preset could not be written to " +
+                                   first.file.getFullPathName() +
+                                   ". Check that the folder is not read-only.");
     juce::MemoryBlock after;
     ASSERT_TRUE(first.file.loadFileAsData(after));
     EXPECT_EQ(after, before);
@@ -328,21 +334,22 @@ TEST_F(PresetFolder, UnwritableFolderGivesTheWriteMessage)
     const juce::File target("/proc/qm-preset-test.ombrixpreset");
     const auto outcome = PresetFile::save(processor, target);
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.message, "The preset could not be written to " + target.getFullPathName()
-                                   + ". Check that the folder is not read-only.");
+    EXPECT_EQ(outcome.message, "The preset could not be written to " + target.getFullPathName() +
+                                   ". Check that the folder is not read-only.");
 }
 #endif
 
 //==================================================================================================
-const char* const validBody = "<PARAM id=\"hfGain\" value=\"2.5\"/><PARAM id=\"bypass\" value=\"0\"/>";
+const char* const validBody =
+    "<PARAM id=\"hfGain\" value=\"2.5\"/><PARAM id=\"bypass\" value=\"0\"/>";
 
 juce::String preset(const juce::String& body = validBody,
                     const juce::String& rootAttributes =
                         "program=\"0\" product=\"Ombrix\" productName=\"QM-L2\" presetFormat=\"1\"",
                     const juce::String& tag = "Ombrix")
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + tag + " " + rootAttributes + ">" + body
-           + "</" + tag + ">\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + tag + " " + rootAttributes + ">" +
+           body + "</" + tag + ">\n";
 }
 
 struct CheckCase
@@ -371,7 +378,8 @@ TEST_P(CheckSentence, FirstFailingCheckGivesItsSentence)
     }
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(parsed, nullptr);
-    EXPECT_EQ(outcome.message, juce::String("\"Case.ombrixpreset\" ") + c.why + ", so it was not loaded.");
+    EXPECT_EQ(outcome.message,
+              juce::String("\"Case.ombrixpreset\" ") + c.why + ", so it was not loaded.");
 }
 
 juce::String nested(int depth)
@@ -393,67 +401,83 @@ constexpr const char* noSettings = "has no QM-L2 settings in it";
 INSTANTIATE_TEST_SUITE_P(
     PresetFile, CheckSentence,
     testing::Values(
-        CheckCase{"valid", preset(), nullptr},
-        CheckCase{"empty", "", "is empty"},
+        CheckCase{"valid", preset(), nullptr}, CheckCase{"empty", "", "is empty"},
         CheckCase{"truncated", preset().dropLastCharacters(12), damaged},
         CheckCase{"notXml", "just some words", damaged},
         CheckCase{"trailingGarbage", preset() + "<!-- -->", damaged},
         CheckCase{"doctype",
-                  "<?xml version=\"1.0\"?><!DOCTYPE Ombrix [<!ENTITY a \"&a;&a;\">]>"
-                      + preset(validBody).fromFirstOccurrenceOf("?>", false, false),
+                  "<?xml version=\"1.0\"?><!DOCTYPE Ombrix [<!ENTITY a \"&a;&a;\">]>" +
+                      preset(validBody).fromFirstOccurrenceOf("?>", false, false),
                   damaged},
         CheckCase{"externalDoctype",
-                  "<?xml version=\"1.0\"?><!DOCTYPE Ombrix SYSTEM \"/etc/passwd\">"
-                      + preset(validBody).fromFirstOccurrenceOf("?>", false, false),
+                  "<?xml version=\"1.0\"?><!DOCTYPE Ombrix SYSTEM \"/etc/passwd\">" +
+                      preset(validBody).fromFirstOccurrenceOf("?>", false, false),
                   damaged},
         CheckCase{"undefinedEntity", preset("<PARAM id=\"hfGain\" value=\"&xx;\"/>"), damaged},
-        CheckCase{"undefinedNumberEntity", preset("<PARAM id=\"hfGain\" value=\"&12;\"/>"), damaged},
-        CheckCase{"badCharacterReference", preset("<PARAM id=\"hfGain\" value=\"&#x;1\"/>"), damaged},
-        CheckCase{"referenceBeyondUnicode", preset("<PARAM id=\"hfGain\" value=\"&#x110031;\"/>"), damaged},
+        CheckCase{"undefinedNumberEntity", preset("<PARAM id=\"hfGain\" value=\"&12;\"/>"),
+                  damaged},
+        CheckCase{"badCharacterReference", preset("<PARAM id=\"hfGain\" value=\"&#x;1\"/>"),
+                  damaged},
+        CheckCase{"referenceBeyondUnicode", preset("<PARAM id=\"hfGain\" value=\"&#x110031;\"/>"),
+                  damaged},
         CheckCase{"referenceToNul", preset("<PARAM id=\"hfGain\" value=\"1&#0;\"/>"), damaged},
-        CheckCase{"upperCaseHexReference", preset("<PARAM id=\"hfGain\" value=\"&#X31;\"/>"), nullptr},
+        CheckCase{"upperCaseHexReference", preset("<PARAM id=\"hfGain\" value=\"&#X31;\"/>"),
+                  nullptr},
         CheckCase{"bareAmpersand", preset("<PARAM id=\"hfGain\" value=\"1\"/>& 2"), damaged},
-        CheckCase{"ampersandInComment", preset(juce::String(validBody) + "<!-- a & b -->"), nullptr},
+        CheckCase{"ampersandInComment", preset(juce::String(validBody) + "<!-- a & b -->"),
+                  nullptr},
         CheckCase{"escapedValue", preset("<PARAM id=\"hfGain\" value=\"&#49;&#x2e;5\"/>"), nullptr},
         CheckCase{"instructionThenText", preset(juce::String(validBody) + "<?x?>b"), damaged},
-        CheckCase{"instructionInQuotes", preset("<PARAM id=\"a\"\"v<?x a=\"1\"?>b\" value=\"1\"/>"), damaged},
+        CheckCase{"instructionInQuotes", preset("<PARAM id=\"a\"\"v<?x a=\"1\"?>b\" value=\"1\"/>"),
+                  damaged},
         CheckCase{"instructionAfterRoot", preset() + "<?x?>", damaged},
         CheckCase{"instructionInside", preset(juce::String(validBody) + "<?x?>"), damaged},
-        CheckCase{"instructionBeforeRoot", "<?xml version=\"1.0\"?><?other x?>" + preset(), nullptr},
+        CheckCase{"instructionBeforeRoot", "<?xml version=\"1.0\"?><?other x?>" + preset(),
+                  nullptr},
         // "<!-->" and "<?>" do not close for the parser: what they hide from the check must not
         // reach it, here a declaration that recurses without end through an entity.
         CheckCase{"doctypeBehindAnOpenComment",
-                  "<!--> <?x --> <!DOCTYPE Ombrix [<!ENTITY a \"x&a;\"> <!ENTITY b \"<?>\">]>"
-                      + preset(juce::String(validBody) + "<!--> <![CDATA[ --> &a; ]]>")
-                            .fromFirstOccurrenceOf("?>", false, false),
+                  "<!--> <?x --> <!DOCTYPE Ombrix [<!ENTITY a \"x&a;\"> <!ENTITY b \"<?>\">]>" +
+                      preset(juce::String(validBody) + "<!--> <![CDATA[ --> &a; ]]>")
+                          .fromFirstOccurrenceOf("?>", false, false),
                   damaged},
         CheckCase{"doctypeBehindAnEmptyInstruction",
-                  "<?> <!-- ?> <!DOCTYPE Ombrix [<!ENTITY c \"<-->\">]>"
-                      + preset(validBody).fromFirstOccurrenceOf("?>", false, false),
+                  "<?> <!-- ?> <!DOCTYPE Ombrix [<!ENTITY c \"<-->\">]>" +
+                      preset(validBody).fromFirstOccurrenceOf("?>", false, false),
                   damaged},
         CheckCase{"emptyCommentInside", preset(juce::String(validBody) + "<!---->"), nullptr},
         CheckCase{"deeplyNested", nested(100000), damaged},
         CheckCase{"modestNesting", nested(8), nullptr},
         CheckCase{"selfClosingRoot",
-                  "<Ombrix product=\"Ombrix\" productName=\"QM-L2\" presetFormat=\"1\"/>", noSettings},
-        CheckCase{"otherProduct", preset(validBody, "product=\"Zephyr\" productName=\"ZX-9\" presetFormat=\"1\"", "Zephyr"),
+                  "<Ombrix product=\"Ombrix\" productName=\"QM-L2\" presetFormat=\"1\"/>",
+                  noSettings},
+        CheckCase{"otherProduct",
+                  preset(validBody, "product=\"Zephyr\" productName=\"ZX-9\" presetFormat=\"1\"",
+                         "Zephyr"),
                   "is a preset for ZX-9"},
-        CheckCase{"otherProductNoName", preset(validBody, "product=\"Zephyr\" presetFormat=\"1\"", "Zephyr"),
+        CheckCase{"otherProductNoName",
+                  preset(validBody, "product=\"Zephyr\" presetFormat=\"1\"", "Zephyr"),
                   "is a preset for Zephyr"},
         CheckCase{"noProduct", preset(validBody, "presetFormat=\"1\""), "is not a QM-L2 preset"},
         CheckCase{"otherTag", preset(validBody, "product=\"Ombrix\" presetFormat=\"1\"", "Other"),
                   "is not a QM-L2 preset"},
-        CheckCase{"productCase", preset(validBody, "product=\"ombrix\" productName=\"\" presetFormat=\"1\""),
+        CheckCase{"productCase",
+                  preset(validBody, "product=\"ombrix\" productName=\"\" presetFormat=\"1\""),
                   "is not a QM-L2 preset"},
         CheckCase{"newerFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"2\""),
                   "was saved by a newer version of QM-L2"},
-        CheckCase{"hugeFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"99999999999999999999\""),
+        CheckCase{"hugeFormat",
+                  preset(validBody, "product=\"Ombrix\" presetFormat=\"99999999999999999999\""),
                   "was saved by a newer version of QM-L2"},
         CheckCase{"noFormat", preset(validBody, "product=\"Ombrix\""), damaged},
-        CheckCase{"zeroFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"0\""), damaged},
-        CheckCase{"negativeFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"-1\""), damaged},
-        CheckCase{"textFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"one\""), damaged},
-        CheckCase{"handWrittenFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\" +01 \""), nullptr},
+        CheckCase{"zeroFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"0\""),
+                  damaged},
+        CheckCase{"negativeFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"-1\""),
+                  damaged},
+        CheckCase{"textFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"one\""),
+                  damaged},
+        CheckCase{"handWrittenFormat",
+                  preset(validBody, "product=\"Ombrix\" presetFormat=\" +01 \""), nullptr},
         CheckCase{"valueInf", preset("<PARAM id=\"hfGain\" value=\"inf\"/>"), notNumber},
         CheckCase{"valueNan", preset("<PARAM id=\"hfGain\" value=\"nan\"/>"), notNumber},
         CheckCase{"valueHuge", preset("<PARAM id=\"hfGain\" value=\"1e309\"/>"), notNumber},
@@ -465,13 +489,17 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"valueJustE", preset("<PARAM id=\"hfGain\" value=\"e\"/>"), notNumber},
         CheckCase{"valueJustPlus", preset("<PARAM id=\"hfGain\" value=\"+\"/>"), notNumber},
         CheckCase{"valueBadExponent", preset("<PARAM id=\"hfGain\" value=\"1e\"/>"), notNumber},
-        CheckCase{"valueWithoutIdStillChecked", preset(juce::String(validBody) + "<PARAM value=\"x\"/>"), notNumber},
+        CheckCase{"valueWithoutIdStillChecked",
+                  preset(juce::String(validBody) + "<PARAM value=\"x\"/>"), notNumber},
         CheckCase{"valueExponent", preset("<PARAM id=\"hfGain\" value=\"1e3\"/>"), nullptr},
         CheckCase{"valueSigned", preset("<PARAM id=\"hfGain\" value=\" -.5E+1 \"/>"), nullptr},
         CheckCase{"noParams", preset("<OTHER id=\"hfGain\" value=\"1\"/>"), noSettings},
-        CheckCase{"paramsWithoutIds", preset("<PARAM value=\"1\"/><PARAM id=\"\" value=\"2\"/>"), noSettings},
-        CheckCase{"paramsInOtherLetterCase", preset("<param id=\"hfGain\" value=\"5\"/>"), noSettings}),
-    [](const testing::TestParamInfo<CheckCase>& caseInfo) { return std::string(caseInfo.param.label); });
+        CheckCase{"paramsWithoutIds", preset("<PARAM value=\"1\"/><PARAM id=\"\" value=\"2\"/>"),
+                  noSettings},
+        CheckCase{"paramsInOtherLetterCase", preset("<param id=\"hfGain\" value=\"5\"/>"),
+                  noSettings}),
+    [](const testing::TestParamInfo<CheckCase>& caseInfo)
+    { return std::string(caseInfo.param.label); });
 
 TEST_F(PresetFolder, CheckOfAFileNameAndSize)
 {
@@ -492,8 +520,10 @@ TEST_F(PresetFolder, CheckOfAFileNameAndSize)
     auto padded = [](juce::int64 total)
     {
         const auto text = preset();
-        const auto pad = static_cast<int>(total - static_cast<juce::int64>(text.getNumBytesAsUTF8()));
-        return text.replaceFirstOccurrenceOf("<PARAM", juce::String::repeatedString(" ", pad) + "<PARAM");
+        const auto pad =
+            static_cast<int>(total - static_cast<juce::int64>(text.getNumBytesAsUTF8()));
+        return text.replaceFirstOccurrenceOf("<PARAM",
+                                             juce::String::repeatedString(" ", pad) + "<PARAM");
     };
     const auto tooLarge = write("Big.ombrixpreset", padded(PresetFile::maxBytes + 1));
     ASSERT_EQ(tooLarge.getSize(), PresetFile::maxBytes + 1);
@@ -530,8 +560,10 @@ TEST_F(PresetFolder, CheckOfAFileNameAndSize)
 TEST_F(PresetFolder, LongForeignProductNameIsShortenedInTheMessage)
 {
     const auto name = juce::String::repeatedString("N", 500);
-    const auto file = write("Long.ombrixpreset",
-                            preset(validBody, "product=\"X\" productName=\"" + name + "\nline\" presetFormat=\"1\"", "X"));
+    const auto file =
+        write("Long.ombrixpreset",
+              preset(validBody,
+                     "product=\"X\" productName=\"" + name + "\nline\" presetFormat=\"1\"", "X"));
     const auto message = PresetFile::check(product(), "Ombrix", file, nullptr).message;
     EXPECT_TRUE(message.startsWith("\"Long.ombrixpreset\" is a preset for NNN"));
     EXPECT_LT(message.length(), 150);
@@ -548,11 +580,13 @@ TEST_F(PresetFolder, LoadAppliesValuesButNotBypassOrMappings)
     processor.midiLearn.processMidi(cc);
     processor.midiLearn.timerCallback();
 
-    const auto file = write("Warm.ombrixpreset",
-                            preset("<PARAM id=\"hfGain\" value=\"5\"/><PARAM id=\"bypass\" value=\"0\"/>"));
+    const auto file =
+        write("Warm.ombrixpreset",
+              preset("<PARAM id=\"hfGain\" value=\"5\"/><PARAM id=\"bypass\" value=\"0\"/>"));
     const auto outcome = PresetFile::load(processor, file);
     ASSERT_TRUE(outcome.ok) << outcome.message;
-    EXPECT_EQ(processor.parameter("hfGain")->getValue(), processor.parameter("hfGain")->convertTo0to1(5.0f));
+    EXPECT_EQ(processor.parameter("hfGain")->getValue(),
+              processor.parameter("hfGain")->convertTo0to1(5.0f));
     EXPECT_EQ(processor.parameter("bypass")->getValue(), 1.0f);
     EXPECT_EQ(processor.presetTag(), "user:Warm");
     EXPECT_EQ(processor.midiLearn.getMappings().size(), 1u);
@@ -560,14 +594,16 @@ TEST_F(PresetFolder, LoadAppliesValuesButNotBypassOrMappings)
 
 TEST_F(PresetFolder, LoadBringsValuesIntoRange)
 {
-    const auto file = write("Wild.ombrixpreset",
-                            preset("<PARAM id=\"hfGain\" value=\"1e30\"/><PARAM id=\"lfGain\" value=\"-1e300\"/>"
-                                   "<PARAM id=\"hmfGain\" value=\"+3\"/>"));
+    const auto file =
+        write("Wild.ombrixpreset",
+              preset("<PARAM id=\"hfGain\" value=\"1e30\"/><PARAM id=\"lfGain\" value=\"-1e300\"/>"
+                     "<PARAM id=\"hmfGain\" value=\"+3\"/>"));
     const auto outcome = PresetFile::load(processor, file);
     ASSERT_TRUE(outcome.ok) << outcome.message;
     EXPECT_EQ(processor.parameter("hfGain")->getValue(), 1.0f);
     EXPECT_EQ(processor.parameter("lfGain")->getValue(), 0.0f);
-    EXPECT_EQ(processor.parameter("hmfGain")->getValue(), processor.parameter("hmfGain")->convertTo0to1(3.0f));
+    EXPECT_EQ(processor.parameter("hmfGain")->getValue(),
+              processor.parameter("hmfGain")->convertTo0to1(3.0f));
 }
 
 TEST_F(PresetFolder, FailedLoadChangesNothing)
@@ -577,10 +613,11 @@ TEST_F(PresetFolder, FailedLoadChangesNothing)
     const auto before = values(processor);
     const bool couldUndo = processor.undoHistory.canUndo();
 
-    const juce::String bad[] = {preset("<PARAM id=\"hfGain\" value=\"-5\"/><PARAM id=\"lfGain\" value=\"nan\"/>"),
-                                preset("<PARAM id=\"nothing\" value=\"1\"/><PARAM id=\"bypass\" value=\"1\"/>"),
-                                preset(validBody).dropLastCharacters(3),
-                                preset("<param id=\"hfGain\" value=\"5\"/><Param id=\"lfGain\" value=\"5\"/>")};
+    const juce::String bad[] = {
+        preset("<PARAM id=\"hfGain\" value=\"-5\"/><PARAM id=\"lfGain\" value=\"nan\"/>"),
+        preset("<PARAM id=\"nothing\" value=\"1\"/><PARAM id=\"bypass\" value=\"1\"/>"),
+        preset(validBody).dropLastCharacters(3),
+        preset("<param id=\"hfGain\" value=\"5\"/><Param id=\"lfGain\" value=\"5\"/>")};
     for (const auto& text : bad)
     {
         const auto file = write("Bad.ombrixpreset", text);
@@ -591,7 +628,8 @@ TEST_F(PresetFolder, FailedLoadChangesNothing)
         EXPECT_EQ(processor.undoHistory.canUndo(), couldUndo);
     }
 
-    const auto unknownOnly = write("Unknown.ombrixpreset", preset("<PARAM id=\"nothing\" value=\"1\"/>"));
+    const auto unknownOnly =
+        write("Unknown.ombrixpreset", preset("<PARAM id=\"nothing\" value=\"1\"/>"));
     EXPECT_TRUE(PresetFile::check(product(), "Ombrix", unknownOnly, nullptr).ok);
     EXPECT_EQ(PresetFile::load(processor, unknownOnly).message,
               "\"Unknown.ombrixpreset\" has no QM-L2 settings in it, so it was not loaded.");
@@ -599,14 +637,15 @@ TEST_F(PresetFolder, FailedLoadChangesNothing)
 
 TEST_F(PresetFolder, DuplicateIdsAndUnknownIdsStillLoad)
 {
-    const auto file = write("Dup.ombrixpreset",
-                            preset("<PARAM id=\"zzz\" value=\"9\"/><PARAM id=\"hfGain\" value=\"4\"/>"
-                                   "<PARAM id=\"hfGain\" value=\"-4\"/>"));
+    const auto file =
+        write("Dup.ombrixpreset",
+              preset("<PARAM id=\"zzz\" value=\"9\"/><PARAM id=\"hfGain\" value=\"4\"/>"
+                     "<PARAM id=\"hfGain\" value=\"-4\"/>"));
     const auto outcome = PresetFile::load(processor, file);
     ASSERT_TRUE(outcome.ok) << outcome.message;
     const float v = processor.parameter("hfGain")->getValue();
-    EXPECT_TRUE(v == processor.parameter("hfGain")->convertTo0to1(4.0f)
-                || v == processor.parameter("hfGain")->convertTo0to1(-4.0f));
+    EXPECT_TRUE(v == processor.parameter("hfGain")->convertTo0to1(4.0f) ||
+                v == processor.parameter("hfGain")->convertTo0to1(-4.0f));
 }
 
 // Random damage to a good file: every outcome is a sentence, and a refused file changes nothing.
@@ -636,14 +675,16 @@ TEST_F(PresetFolder, MutatedFilesNeverCrashOrHalfLoad)
                     data[at] = alphabet[random.nextInt(static_cast<int>(sizeof alphabet) - 1)];
                 break;
             case 1:
-                bytes.removeSection(static_cast<size_t>(at), static_cast<size_t>(random.nextInt(16)));
+                bytes.removeSection(static_cast<size_t>(at),
+                                    static_cast<size_t>(random.nextInt(16)));
                 break;
             case 2:
             {
                 // A copy: inserting may move the block the bytes would come from.
                 const int from = random.nextInt(juce::jmax(1, size));
                 const int count = juce::jmin(random.nextInt(8), size - from);
-                const juce::MemoryBlock piece(data + from, static_cast<size_t>(juce::jmax(0, count)));
+                const juce::MemoryBlock piece(data + from,
+                                              static_cast<size_t>(juce::jmax(0, count)));
                 bytes.insert(piece.getData(), piece.getSize(), static_cast<size_t>(at));
                 break;
             }

@@ -70,7 +70,8 @@ void expectDelayed(const Stream& s, int channels, int delay)
         size_t wrong = 0, firstWrong = 0;
         for (size_t i = 0; i < out.size(); ++i)
         {
-            const float expected = i < static_cast<size_t>(delay) ? 0.0f : in[i - static_cast<size_t>(delay)];
+            const float expected =
+                i < static_cast<size_t>(delay) ? 0.0f : in[i - static_cast<size_t>(delay)];
             if (out[i] != expected && wrong++ == 0)
                 firstWrong = i;
         }
@@ -81,7 +82,8 @@ void expectDelayed(const Stream& s, int channels, int delay)
 std::vector<MeterFrame> drainFrames(Processor& p)
 {
     std::vector<MeterFrame> frames(static_cast<size_t>(qelmora::hw::Taps::frameCapacity));
-    frames.resize(static_cast<size_t>(p.taps.readFrames(frames.data(), static_cast<int>(frames.size()))));
+    frames.resize(
+        static_cast<size_t>(p.taps.readFrames(frames.data(), static_cast<int>(frames.size()))));
     return frames;
 }
 
@@ -418,18 +420,18 @@ TEST_P(ProcessorLayouts, AcceptOnlyMatchingMonoOrStereo)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProcessorLayouts,
-    testing::Values(
-        LayoutCase{"MonoMono", &juce::AudioChannelSet::mono, &juce::AudioChannelSet::mono, true},
-        LayoutCase{"StereoStereo", &juce::AudioChannelSet::stereo, &juce::AudioChannelSet::stereo,
-                   true},
-        LayoutCase{"StereoInMonoOut", &juce::AudioChannelSet::stereo,
-                   &juce::AudioChannelSet::mono, false},
-        LayoutCase{"MonoInStereoOut", &juce::AudioChannelSet::mono,
-                   &juce::AudioChannelSet::stereo, false},
-        LayoutCase{"FivePointOne", &juce::AudioChannelSet::create5point1,
-                   &juce::AudioChannelSet::create5point1, false},
-        LayoutCase{"NoOutput", &juce::AudioChannelSet::stereo, &juce::AudioChannelSet::disabled,
-                   false}),
+    testing::Values(LayoutCase{"MonoMono", &juce::AudioChannelSet::mono,
+                               &juce::AudioChannelSet::mono, true},
+                    LayoutCase{"StereoStereo", &juce::AudioChannelSet::stereo,
+                               &juce::AudioChannelSet::stereo, true},
+                    LayoutCase{"StereoInMonoOut", &juce::AudioChannelSet::stereo,
+                               &juce::AudioChannelSet::mono, false},
+                    LayoutCase{"MonoInStereoOut", &juce::AudioChannelSet::mono,
+                               &juce::AudioChannelSet::stereo, false},
+                    LayoutCase{"FivePointOne", &juce::AudioChannelSet::create5point1,
+                               &juce::AudioChannelSet::create5point1, false},
+                    LayoutCase{"NoOutput", &juce::AudioChannelSet::stereo,
+                               &juce::AudioChannelSet::disabled, false}),
     [](const testing::TestParamInfo<LayoutCase>& i) { return std::string(i.param.name); });
 
 TEST(ProcessorLayouts, MissingBusesAreRefused)

@@ -120,7 +120,8 @@ inline std::unique_ptr<qelmora::hw::Processor> makeProcessor(std::shared_ptr<Por
 
 inline void setLayout(qelmora::hw::Processor& p, int channels)
 {
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    const auto set =
+        channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     qelmora::hw::Processor::BusesLayout layout;
     layout.inputBuses.add(set);
     layout.outputBuses.add(set);

@@ -107,9 +107,11 @@ const std::vector<BadChunk>& badChunks()
              static_cast<juce::uint32*>(b.getData())[1] = 0x7fffffff;
              return b;
          },
-         [](Processor& p) { EXPECT_EQ(param(p, "hfGain").getValue(), normalised(p, "hfGain", 3.0f)); }},
+         [](Processor& p)
+         { EXPECT_EQ(param(p, "hfGain").getValue(), normalised(p, "hfGain", 3.0f)); }},
         {"AnotherUnitsType",
-         [] { return statetest::wrap("<Other program=\"0\">" + entry("hfGain", "3") + "</Other>"); },
+         []
+         { return statetest::wrap("<Other program=\"0\">" + entry("hfGain", "3") + "</Other>"); },
          expectUnchanged},
         {"InvalidUtf8",
          []
@@ -132,7 +134,10 @@ const std::vector<BadChunk>& badChunks()
          },
          expectUnchanged},
         {"UnknownIdsAreIgnoredAndUnnamedOnesTakeTheirDefault",
-         [] { return statetest::wrap(chunkWith("", entry("noSuchParam", "3") + entry("hmfGain", "4"))); },
+         [] {
+             return statetest::wrap(
+                 chunkWith("", entry("noSuchParam", "3") + entry("hmfGain", "4")));
+         },
          [](Processor& p)
          {
              EXPECT_EQ(param(p, "hmfGain").getValue(), normalised(p, "hmfGain", 4.0f));
@@ -142,15 +147,18 @@ const std::vector<BadChunk>& badChunks()
              EXPECT_EQ(p.getCurrentProgram(), 0);
          }},
         {"TheFirstOfDuplicateIdsWins",
-         [] { return statetest::wrap(chunkWith("", entry("hfGain", "5") + entry("hfGain", "-5"))); },
-         [](Processor& p) { EXPECT_EQ(param(p, "hfGain").getValue(), normalised(p, "hfGain", 5.0f)); }},
+         []
+         { return statetest::wrap(chunkWith("", entry("hfGain", "5") + entry("hfGain", "-5"))); },
+         [](Processor& p)
+         { EXPECT_EQ(param(p, "hfGain").getValue(), normalised(p, "hfGain", 5.0f)); }},
         {"ValuesThatAreNotPlainNumbersTakeTheDefault",
          []
          {
              return statetest::wrap(chunkWith(
-                 "", entry("hfGain", "nan") + entry("lfGain", "inf") + entry("hmfGain", "-inf")
-                         + entry("lmfGain", "1e999") + entry("input", "0x10") + entry("output", "3dB")
-                         + entry("hpf", "") + entry("lpf", "1,5") + "<PARAM id=\"hmfQ\"/>"));
+                 "", entry("hfGain", "nan") + entry("lfGain", "inf") + entry("hmfGain", "-inf") +
+                         entry("lmfGain", "1e999") + entry("input", "0x10") +
+                         entry("output", "3dB") + entry("hpf", "") + entry("lpf", "1,5") +
+                         "<PARAM id=\"hmfQ\"/>"));
          },
          [](Processor& p)
          {
@@ -159,7 +167,10 @@ const std::vector<BadChunk>& badChunks()
                  EXPECT_EQ(param(p, id).getValue(), param(p, id).getDefaultValue()) << id;
          }},
         {"ValuesOutOfRangeAreLimitedToIt",
-         [] { return statetest::wrap(chunkWith("", entry("hfGain", "1000") + entry("lfGain", "-1e30"))); },
+         [] {
+             return statetest::wrap(
+                 chunkWith("", entry("hfGain", "1000") + entry("lfGain", "-1e30")));
+         },
          [](Processor& p)
          {
              EXPECT_EQ(param(p, "hfGain").getValue(), 1.0f);
@@ -178,11 +189,12 @@ const std::vector<BadChunk>& badChunks()
          []
          {
              const auto longName = juce::String::repeatedString("n", Processor::maxNameLength + 1);
-             const auto longView = juce::String::repeatedString("v", Processor::maxViewTextLength + 1);
+             const auto longView =
+                 juce::String::repeatedString("v", Processor::maxViewTextLength + 1);
              return statetest::wrap(chunkWith(
                  "userPreset=\"" + longName + "\"",
-                 "<COMPARE active=\"B\"><OTHER preset=\"user:" + longName + "\"/></COMPARE>"
-                     + "<HW_VIEW displayOpen=\"" + longView + "\" traceA=\"1\"/>"));
+                 "<COMPARE active=\"B\"><OTHER preset=\"user:" + longName + "\"/></COMPARE>" +
+                     "<HW_VIEW displayOpen=\"" + longView + "\" traceA=\"1\"/>"));
          },
          [](Processor& p)
          {
@@ -196,8 +208,10 @@ const std::vector<BadChunk>& badChunks()
          {
              return statetest::wrap(chunkWith(
                  "", "<COMPARE active=\"C\"><OTHER preset=\"bogus:1\"><P id=\"hfGain\" v=\"nan\"/>"
-                     "<P id=\"lfGain\" v=\"2\"/><P id=\"hmfGain\" v=\"-1\"/><P id=\"lmfGain\" v=\"0.25\"/>"
-                     "<P id=\"lmfGain\" v=\"0.75\"/><P id=\"nope\" v=\"0.5\"/><P v=\"0.5\"/></OTHER></COMPARE>"));
+                     "<P id=\"lfGain\" v=\"2\"/><P id=\"hmfGain\" v=\"-1\"/><P id=\"lmfGain\" "
+                     "v=\"0.25\"/>"
+                     "<P id=\"lmfGain\" v=\"0.75\"/><P id=\"nope\" v=\"0.5\"/><P "
+                     "v=\"0.5\"/></OTHER></COMPARE>"));
          },
          [](Processor& p)
          {
@@ -225,10 +239,11 @@ const std::vector<BadChunk>& badChunks()
         {"MappingsWithUnreadableFieldsAreDropped",
          []
          {
-             return statetest::wrap(chunkWith(
-                 "", "<MIDI_MAPPINGS><MAP cc=\"x\" ch=\"1\" param=\"hfGain\"/>"
-                     "<MAP cc=\"7\" ch=\"1\" param=\"noSuchParam\"/><MAP cc=\"nan\" ch=\"inf\" param=\"lfGain\"/>"
-                     "<MAP cc=\"7\" ch=\"2\" param=\"lfGain\"/></MIDI_MAPPINGS>"));
+             return statetest::wrap(
+                 chunkWith("", "<MIDI_MAPPINGS><MAP cc=\"x\" ch=\"1\" param=\"hfGain\"/>"
+                               "<MAP cc=\"7\" ch=\"1\" param=\"noSuchParam\"/><MAP cc=\"nan\" "
+                               "ch=\"inf\" param=\"lfGain\"/>"
+                               "<MAP cc=\"7\" ch=\"2\" param=\"lfGain\"/></MIDI_MAPPINGS>"));
          },
          [](Processor& p)
          {
@@ -239,16 +254,17 @@ const std::vector<BadChunk>& badChunks()
         {"EntitiesAndAForeignDeclarationAreNotFollowed",
          []
          {
-             return statetest::wrap("<?xml version=\"1.0\" encoding=\"UTF-16\"?><!DOCTYPE Ombrix [<!ENTITY x "
-                                    "SYSTEM \"file:///etc/passwd\">]>"
-                                    + chunkWith("userPreset=\"&x;\"", entry("hfGain", "2")));
+             return statetest::wrap(
+                 "<?xml version=\"1.0\" encoding=\"UTF-16\"?><!DOCTYPE Ombrix [<!ENTITY x "
+                 "SYSTEM \"file:///etc/passwd\">]>" +
+                 chunkWith("userPreset=\"&x;\"", entry("hfGain", "2")));
          },
          expectUnchanged},
         {"SelfReferencingEntity",
          []
          {
-             return statetest::wrap("<!DOCTYPE Ombrix [<!ENTITY a \"&a;x\">]>"
-                                    + chunkWith("userPreset=\"&a;\"", entry("hfGain", "2")));
+             return statetest::wrap("<!DOCTYPE Ombrix [<!ENTITY a \"&a;x\">]>" +
+                                    chunkWith("userPreset=\"&a;\"", entry("hfGain", "2")));
          },
          expectUnchanged},
         {"EntitiesThatExpandTenfoldAtEachLevel",
@@ -266,17 +282,19 @@ const std::vector<BadChunk>& badChunks()
         {"ADeclarationBehindAnOpenComment",
          []
          {
-             return statetest::wrap("<!--> <?x --> <!DOCTYPE Ombrix [<!ENTITY a \"x&a;\"> <!ENTITY b \"<?>\">]>"
-                                    + chunkWith("", entry("hfGain", "2") + "<!--> <![CDATA[ --> &a; ]]>"));
+             return statetest::wrap(
+                 "<!--> <?x --> <!DOCTYPE Ombrix [<!ENTITY a \"x&a;\"> <!ENTITY b \"<?>\">]>" +
+                 chunkWith("", entry("hfGain", "2") + "<!--> <![CDATA[ --> &a; ]]>"));
          },
          expectUnchanged},
         {"ADeclarationBehindAnEmptyInstruction",
          []
          {
-             return statetest::wrap("<?> <!-- ?> <!DOCTYPE Ombrix [<!ENTITY d \""
-                                    + juce::String::repeatedString("<a>", 64)
-                                    + juce::String::repeatedString("</a>", 64) + "\"> <!ENTITY c \"<-->\">]>"
-                                    + chunkWith("", entry("hfGain", "2") + "<!--> <![CDATA[ --> &d; ]]>"));
+             return statetest::wrap(
+                 "<?> <!-- ?> <!DOCTYPE Ombrix [<!ENTITY d \"" +
+                 juce::String::repeatedString("<a>", 64) +
+                 juce::String::repeatedString("</a>", 64) + "\"> <!ENTITY c \"<-->\">]>" +
+                 chunkWith("", entry("hfGain", "2") + "<!--> <![CDATA[ --> &d; ]]>"));
          },
          expectUnchanged},
         // The parser loops for ever on an instruction followed by text inside an element.
@@ -285,22 +303,27 @@ const std::vector<BadChunk>& badChunks()
          expectUnchanged},
         // The parser reads an undeclared reference as its bare name: "&12;" would load as 12.
         {"AnUndeclaredEntityReference",
-         [] { return statetest::wrap(chunkWith("", entry("hfGain", "&12;"))); },
-         expectUnchanged},
+         [] { return statetest::wrap(chunkWith("", entry("hfGain", "&12;"))); }, expectUnchanged},
         {"NamesThatAreNotPlainXmlNames",
-         [] { return statetest::wrap(chunkWith("", entry("hfGain", "2") + "<HW_VIEW 1trace=\"1\"/>")); },
+         [] {
+             return statetest::wrap(
+                 chunkWith("", entry("hfGain", "2") + "<HW_VIEW 1trace=\"1\"/>"));
+         },
          expectUnchanged},
-        {"UnquotedAttribute", [] { return statetest::wrap(chunkWith("program=2", entry("hfGain", "2"))); },
+        {"UnquotedAttribute",
+         [] { return statetest::wrap(chunkWith("program=2", entry("hfGain", "2"))); },
          expectUnchanged},
-        {"TheRootInOtherLetterCase", [] { return statetest::wrap("<ombrix>" + entry("hfGain", "2") + "</ombrix>"); },
+        {"TheRootInOtherLetterCase",
+         [] { return statetest::wrap("<ombrix>" + entry("hfGain", "2") + "</ombrix>"); },
          expectUnchanged},
         {"EntriesInOtherLetterCaseAndTextAreIgnored",
          []
          {
-             return statetest::wrap(chunkWith(
-                 "", "<param id=\"hfGain\" value=\"2\"/>" + entry("lfGain", "2")
-                         + "<COMPARE active=\"B\">text<OTHER preset=\"program:0\">more text"
-                           "<p id=\"hfGain\" v=\"0.75\"/><P id=\"lfGain\" v=\"0.25\"/></OTHER></COMPARE>"));
+             return statetest::wrap(
+                 chunkWith("", "<param id=\"hfGain\" value=\"2\"/>" + entry("lfGain", "2") +
+                                   "<COMPARE active=\"B\">text<OTHER preset=\"program:0\">more text"
+                                   "<p id=\"hfGain\" v=\"0.75\"/><P id=\"lfGain\" "
+                                   "v=\"0.25\"/></OTHER></COMPARE>"));
          },
          [](Processor& p)
          {
@@ -353,9 +376,23 @@ TEST(StateBadInputMutations, NeverLeaveAnUnusableValue)
     const auto text = statetest::chunkText(statetest::saveState(*source));
     ASSERT_TRUE(text.isNotEmpty());
 
-    const char* tokens[] = {"nan", "inf", "-", "1e999", "\"", "<", ">", "/>", "&amp;", "&#0;",
-                            "<PARAM id=\"hfGain\" value=\"nan\"/>", "<OTHER>", "</COMPARE>", "0x",
-                            "program=\"-7\"", "v=\"1e-50\"", "\xc3\xa9"};
+    const char* tokens[] = {"nan",
+                            "inf",
+                            "-",
+                            "1e999",
+                            "\"",
+                            "<",
+                            ">",
+                            "/>",
+                            "&amp;",
+                            "&#0;",
+                            "<PARAM id=\"hfGain\" value=\"nan\"/>",
+                            "<OTHER>",
+                            "</COMPARE>",
+                            "0x",
+                            "program=\"-7\"",
+                            "v=\"1e-50\"",
+                            "\xc3\xa9"};
     auto target = statetest::makeProcessor(threePresets());
     int restored = 0;
     constexpr int rounds = 4000;
@@ -368,15 +405,25 @@ TEST(StateBadInputMutations, NeverLeaveAnUnusableValue)
             const size_t at = random() % bytes.size();
             switch (random() % 9)
             {
-                case 0:
-                case 1: bytes[at] = static_cast<char>(random() % 256); break;
-                case 2:
-                case 3: bytes.erase(at, 1 + random() % 8); break;
-                case 4:
-                case 5:
-                case 6: bytes.insert(at, tokens[random() % std::size(tokens)]); break;
-                case 7: bytes.insert(at, bytes.substr(random() % bytes.size(), random() % 200)); break;
-                default: bytes.resize(at); break;
+            case 0:
+            case 1:
+                bytes[at] = static_cast<char>(random() % 256);
+                break;
+            case 2:
+            case 3:
+                bytes.erase(at, 1 + random() % 8);
+                break;
+            case 4:
+            case 5:
+            case 6:
+                bytes.insert(at, tokens[random() % std::size(tokens)]);
+                break;
+            case 7:
+                bytes.insert(at, bytes.substr(random() % bytes.size(), random() % 200));
+                break;
+            default:
+                bytes.resize(at);
+                break;
             }
         }
 

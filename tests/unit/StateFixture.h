@@ -58,7 +58,8 @@ inline juce::MemoryBlock wrap(const juce::String& xmlText)
 
 inline juce::String chunkText(const juce::MemoryBlock& block)
 {
-    auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+    auto xml =
+        juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
     return xml != nullptr ? xml->toString() : juce::String();
 }
 

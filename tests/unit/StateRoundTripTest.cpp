@@ -181,9 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ViewPropertyLimits,
     testing::Values(
         ViewLimit{"plainKey", "tracePre", 1, true},
-        ViewLimit{"nonAsciiKey",
-                  juce::String::fromUTF8("Gr\303\266\303\237e"),
-                  1, false},
+        ViewLimit{"nonAsciiKey", juce::String::fromUTF8("Gr\303\266\303\237e"), 1, false},
         ViewLimit{"keyWithSpace", "two words", 1, false},
         ViewLimit{"keyStartingWithDigit", "1st", 1, false},
         ViewLimit{"longestText", "t",

@@ -166,13 +166,12 @@ TEST_P(StatePresetTag, RestoresNameOrIndexOnly)
     EXPECT_EQ(p->getUserPresetName(), c.user);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StatePresetTag,
-                         testing::Values(TagCase{"program:7", 0, ""}, TagCase{"program:x", 0, ""},
-                                         TagCase{"program:0", 0, ""},
-                                         TagCase{"program:99999999999999999999", 0, ""},
-                                         TagCase{"program:-2147483648", 0, ""},
-                                         TagCase{"user:Bright", 0, "Bright"},
-                                         TagCase{"preset:1", 0, "Before"}, TagCase{"", 0, "Before"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatePresetTag,
+    testing::Values(TagCase{"program:7", 0, ""}, TagCase{"program:x", 0, ""},
+                    TagCase{"program:0", 0, ""}, TagCase{"program:99999999999999999999", 0, ""},
+                    TagCase{"program:-2147483648", 0, ""}, TagCase{"user:Bright", 0, "Bright"},
+                    TagCase{"preset:1", 0, "Before"}, TagCase{"", 0, "Before"}));
 
 TEST(StatePresetTag, ProgramTagOfAValidIndexSelectsIt)
 {
@@ -210,11 +209,15 @@ TEST(StateUserPreset, LoadingKeepsBypassAndIsOneUndoStep)
     auto xml = source->userPresetXml();
 
     // A file that carries mappings anyway does not bring them in.
-    xml->addChildElement(juce::parseXML("<MIDI_MAPPINGS><MAP cc=\"5\" ch=\"1\" param=\"lfGain\"/></MIDI_MAPPINGS>").release());
+    xml->addChildElement(
+        juce::parseXML("<MIDI_MAPPINGS><MAP cc=\"5\" ch=\"1\" param=\"lfGain\"/></MIDI_MAPPINGS>")
+            .release());
 
     auto p = statetest::makeProcessor();
     p->parameterTree.state.appendChild(
-        juce::ValueTree::fromXml("<MIDI_MAPPINGS><MAP cc=\"74\" ch=\"2\" param=\"hfGain\"/></MIDI_MAPPINGS>"), nullptr);
+        juce::ValueTree::fromXml(
+            "<MIDI_MAPPINGS><MAP cc=\"74\" ch=\"2\" param=\"hfGain\"/></MIDI_MAPPINGS>"),
+        nullptr);
     p->midiLearn.restoreFromState();
     turn(*p, "bypass", 1.0f);
     turn(*p, "hmfGain", 0.9f);
@@ -266,7 +269,9 @@ protected:
 
         juce::ValueTree mappings("MIDI_MAPPINGS");
         juce::ValueTree map("MAP");
-        map.setProperty("cc", 74, nullptr).setProperty("ch", 1, nullptr).setProperty("param", "hfGain", nullptr);
+        map.setProperty("cc", 74, nullptr)
+            .setProperty("ch", 1, nullptr)
+            .setProperty("param", "hfGain", nullptr);
         mappings.appendChild(map, nullptr);
         source->parameterTree.state.appendChild(mappings, nullptr);
 
@@ -343,7 +348,8 @@ TEST_F(StateRoundTrip, GivesBitIdenticalOutput)
         restored->processBlock(b, midi);
     }
     for (int ch = 0; ch < 2; ++ch)
-        EXPECT_EQ(std::memcmp(a.getReadPointer(ch), b.getReadPointer(ch), sizeof(float) * blockSize), 0);
+        EXPECT_EQ(
+            std::memcmp(a.getReadPointer(ch), b.getReadPointer(ch), sizeof(float) * blockSize), 0);
 }
 
 TEST(StateRestore, CompareWithoutOtherLeavesTheOtherSlotEmpty)

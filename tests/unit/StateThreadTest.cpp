@@ -9,9 +9,9 @@
 // the message thread and the audio thread runs.
 namespace
 {
-using qmtest::pumpMessages;
 using qelmora::hw::Preset;
 using qelmora::hw::Processor;
+using qmtest::pumpMessages;
 using statetest::param;
 using statetest::threePresets;
 using statetest::turn;
@@ -22,9 +22,12 @@ void addMapping(Processor& p, int cc, const char* id)
 {
     juce::ValueTree mappings("MIDI_MAPPINGS");
     juce::ValueTree map("MAP");
-    map.setProperty("cc", cc, nullptr).setProperty("ch", 1, nullptr).setProperty("param", id, nullptr);
+    map.setProperty("cc", cc, nullptr)
+        .setProperty("ch", 1, nullptr)
+        .setProperty("param", id, nullptr);
     mappings.appendChild(map, nullptr);
-    p.parameterTree.state.removeChild(p.parameterTree.state.getChildWithName("MIDI_MAPPINGS"), nullptr);
+    p.parameterTree.state.removeChild(p.parameterTree.state.getChildWithName("MIDI_MAPPINGS"),
+                                      nullptr);
     p.parameterTree.state.appendChild(mappings, nullptr);
     p.midiLearn.restoreFromState();
 }
@@ -129,20 +132,36 @@ TEST(StateThreads, HostThreadsAndTheUserWorkAtOnce)
     {
         switch (step++ % 9)
         {
-            case 0: turn(*p, "hmfGain", unit(random)); break;
-            case 1: p->undoHistory.undo(); break;
-            case 2: p->undoHistory.redo(); break;
-            case 3:
-                p->selectCompareSlot(p->getCompareSlot() == Slot::A ? Slot::B : Slot::A);
-                break;
-            case 4: p->copyAToB(); break;
-            case 5: p->setViewProperty("traceA", step); break;
-            case 6: addMapping(*p, step % 100, "lfGain"); break;
-            case 7: EXPECT_NE(p->userPresetXml(), nullptr); break;
-            default: p->stepPreset(1); break;
+        case 0:
+            turn(*p, "hmfGain", unit(random));
+            break;
+        case 1:
+            p->undoHistory.undo();
+            break;
+        case 2:
+            p->undoHistory.redo();
+            break;
+        case 3:
+            p->selectCompareSlot(p->getCompareSlot() == Slot::A ? Slot::B : Slot::A);
+            break;
+        case 4:
+            p->copyAToB();
+            break;
+        case 5:
+            p->setViewProperty("traceA", step);
+            break;
+        case 6:
+            addMapping(*p, step % 100, "lfGain");
+            break;
+        case 7:
+            EXPECT_NE(p->userPresetXml(), nullptr);
+            break;
+        default:
+            p->stepPreset(1);
+            break;
         }
-        (void) p->undoHistory.canUndo();
-        (void) p->presetDisplayName();
+        (void)p->undoHistory.canUndo();
+        (void)p->presetDisplayName();
         pumpMessages(1);
     }
     host.join();

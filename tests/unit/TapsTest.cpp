@@ -16,14 +16,16 @@ using qelmora::hw::Taps;
 std::vector<MeterFrame> drain(Taps& taps)
 {
     std::vector<MeterFrame> frames(static_cast<size_t>(Taps::frameCapacity) * 2);
-    frames.resize(static_cast<size_t>(taps.readFrames(frames.data(), static_cast<int>(frames.size()))));
+    frames.resize(
+        static_cast<size_t>(taps.readFrames(frames.data(), static_cast<int>(frames.size()))));
     return frames;
 }
 
 std::vector<float> drain(Taps::Stream& stream)
 {
     std::vector<float> samples(static_cast<size_t>(Taps::streamCapacity) * 2);
-    samples.resize(static_cast<size_t>(stream.read(samples.data(), static_cast<int>(samples.size()))));
+    samples.resize(
+        static_cast<size_t>(stream.read(samples.data(), static_cast<int>(samples.size()))));
     return samples;
 }
 
@@ -130,12 +132,13 @@ TEST(TapsMeasure, PeakAndMeanSquareAtEveryPositionAndLength)
             right[static_cast<size_t>(loud)] = -0.9f;
             for (int i = 0; i < n; ++i)
                 for (const auto* ch : {&left, &right})
-                    sum += static_cast<double>((*ch)[static_cast<size_t>(i)])
-                           * static_cast<double>((*ch)[static_cast<size_t>(i)]);
+                    sum += static_cast<double>((*ch)[static_cast<size_t>(i)]) *
+                           static_cast<double>((*ch)[static_cast<size_t>(i)]);
 
             const auto stereo = qelmora::hw::measure(left.data(), right.data(), n);
             EXPECT_EQ(stereo.peak, 0.9f) << n << " " << loud;
-            EXPECT_FLOAT_EQ(stereo.meanSquare, static_cast<float>(sum / (2 * n))) << n << " " << loud;
+            EXPECT_FLOAT_EQ(stereo.meanSquare, static_cast<float>(sum / (2 * n)))
+                << n << " " << loud;
 
             const auto mono = qelmora::hw::measure(right.data(), nullptr, n);
             EXPECT_EQ(mono.peak, 0.9f) << n << " " << loud;

@@ -89,8 +89,8 @@ TEST_F(UndoHistoryTest, UndoWithNothingDifferentDoesNothing)
 
 TEST_F(UndoHistoryTest, UndoSkipsStatesEqualToTheCurrentOne)
 {
-    turn(*processor, "hfGain", 0.8f);            // records the default
-    history.checkpoint();                        // records 0.8
+    turn(*processor, "hfGain", 0.8f); // records the default
+    history.checkpoint();             // records 0.8
     history.undo();
     EXPECT_NE(value("hfGain"), 0.8f);
 }

@@ -15,9 +15,9 @@ using qelmora::hw::Processor;
 TEST(UnitDescription, SeventeenParametersInTableOrder)
 {
     const auto unit = ombrix::makeUnit();
-    const char* ids[] = {"hfGain", "hfFreq", "hfBell", "hmfGain", "hmfFreq", "hmfQ",
-                         "lmfGain", "lmfFreq", "lmfQ", "lfFreq", "lfGain", "lfBell",
-                         "hpf",    "lpf",    "filters", "input", "output"};
+    const char* ids[] = {"hfGain",  "hfFreq",  "hfBell",  "hmfGain", "hmfFreq", "hmfQ",
+                         "lmfGain", "lmfFreq", "lmfQ",    "lfFreq",  "lfGain",  "lfBell",
+                         "hpf",     "lpf",     "filters", "input",   "output"};
     ASSERT_EQ(unit.params.size(), std::size(ids));
     for (size_t i = 0; i < std::size(ids); ++i)
         EXPECT_EQ(unit.params[i].id, ids[i]);

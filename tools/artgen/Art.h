@@ -39,10 +39,12 @@ struct Marks
 };
 
 Canvas faceplateAt(const Layout& layout, const Canvas& art, const std::vector<Canvas>& knobStrips,
-                   const std::vector<Canvas>& switchStrips, const Marks& marks, const Fonts& fonts, int width);
+                   const std::vector<Canvas>& switchStrips, const Marks& marks, const Fonts& fonts,
+                   int width);
 
 // The README picture: the faceplate at its base size and at twice that, and the strips.
 Canvas contactSheet(const Layout& layout, const Canvas& art, const std::vector<Canvas>& knobStrips,
-                    const std::vector<Canvas>& switchStrips, const Marks& marks, const Fonts& fonts);
+                    const std::vector<Canvas>& switchStrips, const Marks& marks,
+                    const Fonts& fonts);
 
 } // namespace artgen

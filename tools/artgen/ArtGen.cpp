@@ -21,8 +21,8 @@ juce::Typeface::Ptr loadFace(const juce::File& file)
 bool write(const artgen::Canvas& canvas, const juce::File& file, bool alpha)
 {
     const auto ok = artgen::writePng(canvas, file, alpha);
-    std::cout << (ok ? "wrote " : "FAILED ") << file.getFullPathName() << " (" << canvas.width() << " x "
-              << canvas.height() << ")\n";
+    std::cout << (ok ? "wrote " : "FAILED ") << file.getFullPathName() << " (" << canvas.width()
+              << " x " << canvas.height() << ")\n";
     return ok;
 }
 } // namespace
@@ -43,7 +43,8 @@ int main(int argc, char* argv[])
     const auto wanted = [&only](const char* what) { return only.isEmpty() || only.contains(what); };
 
     artgen::Layout layout;
-    const auto problem = artgen::Layout::read(resources.getChildFile("controls.json").loadFileAsString(), layout);
+    const auto problem =
+        artgen::Layout::read(resources.getChildFile("controls.json").loadFileAsString(), layout);
     if (problem.isNotEmpty())
     {
         std::cerr << "controls.json: " << problem << "\n";
@@ -55,8 +56,8 @@ int main(int argc, char* argv[])
                         loadFace(fontDir.getChildFile("DMSans-Bold.ttf")),
                         loadFace(fontDir.getChildFile("RobotoCondensed-Regular.ttf")),
                         loadFace(fontDir.getChildFile("RobotoCondensed-Bold.ttf"))};
-    if (fonts.sansRegular == nullptr || fonts.sansBold == nullptr || fonts.condensedRegular == nullptr ||
-        fonts.condensedBold == nullptr)
+    if (fonts.sansRegular == nullptr || fonts.sansBold == nullptr ||
+        fonts.condensedRegular == nullptr || fonts.condensedBold == nullptr)
     {
         std::cerr << "the fonts under resources/fonts could not be loaded\n";
         return 1;
@@ -86,7 +87,8 @@ int main(int argc, char* argv[])
     {
         switchStrips.push_back(artgen::switchStrip(s.frames, artgen::switchLight(s.id)));
         if (wanted("switches"))
-            ok = write(switchStrips.back(), resources.getChildFile(s.frames.fileName()), true) && ok;
+            ok =
+                write(switchStrips.back(), resources.getChildFile(s.frames.fileName()), true) && ok;
     }
 
     const auto art = artgen::panelArt(layout, fonts);
@@ -100,13 +102,15 @@ int main(int argc, char* argv[])
         const auto brand = resources.getChildFile("brand");
         ok = write(light.wordmark, brand.getChildFile("qelmora-wordmark-white.png"), true) && ok;
         ok = write(artgen::wordmark(fonts, juce::Colour(0xff141517)),
-                   brand.getChildFile("qelmora-wordmark-black.png"), true) && ok;
+                   brand.getChildFile("qelmora-wordmark-black.png"), true) &&
+             ok;
         ok = write(light.mark, brand.getChildFile("qelmora-mark.png"), true) && ok;
     }
 
     if (wanted("sheet"))
         ok = write(artgen::contactSheet(layout, art, knobStrips, switchStrips, light, fonts),
-                   root.getChildFile("docs").getChildFile("faceplate.png"), false) && ok;
+                   root.getChildFile("docs").getChildFile("faceplate.png"), false) &&
+             ok;
 
     return ok ? 0 : 1;
 }

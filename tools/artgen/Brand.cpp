@@ -26,8 +26,8 @@ Canvas trimmed(const juce::Image& image, int padding)
             }
     if (right < left)
         return Canvas::fromImage(image);
-    const auto area = juce::Rectangle<int>::leftTopRightBottom(left - padding, top - padding, right + 1 + padding,
-                                                               bottom + 1 + padding);
+    const auto area = juce::Rectangle<int>::leftTopRightBottom(
+        left - padding, top - padding, right + 1 + padding, bottom + 1 + padding);
     return Canvas::fromImage(image).cropped(area);
 }
 } // namespace
@@ -69,7 +69,8 @@ Canvas mark(juce::Colour ink, juce::Colour accent)
         const auto from = c, to = c + 0.33f * markSize;
         tail.startNewSubPath(from, from);
         tail.lineTo(to, to);
-        g.strokePath(tail, juce::PathStrokeType(thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath(tail, juce::PathStrokeType(thickness, juce::PathStrokeType::curved,
+                                                juce::PathStrokeType::rounded));
 
         const auto dot = 0.095f * markSize;
         g.setColour(accent);

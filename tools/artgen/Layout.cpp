@@ -9,21 +9,25 @@ namespace
 float number(const juce::var& object, const char* key, float fallback)
 {
     const auto v = object.getProperty(key, {});
-    return v.isDouble() || v.isInt() || v.isInt64() ? static_cast<float>(static_cast<double>(v)) : fallback;
+    return v.isDouble() || v.isInt() || v.isInt64() ? static_cast<float>(static_cast<double>(v))
+                                                    : fallback;
 }
 
 juce::Rectangle<float> rect(const juce::var& v)
 {
     if (auto* a = v.getArray(); a != nullptr && a->size() >= 4)
-        return {static_cast<float>(static_cast<double>((*a)[0])), static_cast<float>(static_cast<double>((*a)[1])),
-                static_cast<float>(static_cast<double>((*a)[2])), static_cast<float>(static_cast<double>((*a)[3]))};
+        return {static_cast<float>(static_cast<double>((*a)[0])),
+                static_cast<float>(static_cast<double>((*a)[1])),
+                static_cast<float>(static_cast<double>((*a)[2])),
+                static_cast<float>(static_cast<double>((*a)[3]))};
     return {};
 }
 
 juce::Point<float> point(const juce::var& v)
 {
     if (auto* a = v.getArray(); a != nullptr && a->size() >= 2)
-        return {static_cast<float>(static_cast<double>((*a)[0])), static_cast<float>(static_cast<double>((*a)[1]))};
+        return {static_cast<float>(static_cast<double>((*a)[0])),
+                static_cast<float>(static_cast<double>((*a)[1]))};
     return {};
 }
 
@@ -64,13 +68,15 @@ juce::String Layout::read(const juce::String& json, Layout& out)
 
     if (auto* zones = root.getProperty("brand_zones", {}).getArray())
         for (const auto& z : *zones)
-            out.zones.push_back({z.getProperty("id", {}).toString(), rect(z.getProperty("rect", {}))});
+            out.zones.push_back(
+                {z.getProperty("id", {}).toString(), rect(z.getProperty("rect", {}))});
 
     if (auto* badges = root.getProperty("badges", {}).getArray())
         for (const auto& b : *badges)
-            out.badges.push_back({b.getProperty("id", {}).toString(), b.getProperty("kind", {}).toString(),
-                                  b.getProperty("align", "left").toString(), rect(b.getProperty("rect", {})),
-                                  number(b, "name_frac", -1.0f), number(b, "wordmark_frac", -1.0f)});
+            out.badges.push_back(
+                {b.getProperty("id", {}).toString(), b.getProperty("kind", {}).toString(),
+                 b.getProperty("align", "left").toString(), rect(b.getProperty("rect", {})),
+                 number(b, "name_frac", -1.0f), number(b, "wordmark_frac", -1.0f)});
 
     const auto strips = root.getProperty("strips", {});
     if (auto* object = strips.getDynamicObject())
@@ -101,8 +107,8 @@ juce::String Layout::read(const juce::String& json, Layout& out)
                     k.strip = s;
             if (auto* scale = c.getProperty("scale", {}).getArray())
                 for (const auto& m : *scale)
-                    k.scale.push_back({m.getProperty("label", {}).toString(), number(m, "value", 0.0f),
-                                       number(m, "angle", 0.0f)});
+                    k.scale.push_back({m.getProperty("label", {}).toString(),
+                                       number(m, "value", 0.0f), number(m, "angle", 0.0f)});
             if (k.strip.count <= 0 || k.radius <= 0.0f || k.scale.size() < 2)
                 return "knob \"" + k.id + "\" lacks a strip, a radius or a scale";
             out.knobs.push_back(std::move(k));
@@ -129,9 +135,9 @@ juce::String Layout::read(const juce::String& json, Layout& out)
 float Layout::angleOnScale(const Knob& knob, float value)
 {
     auto marks = knob.scale;
-    std::sort(marks.begin(), marks.end(), [](const ScaleMark& a, const ScaleMark& b) {
-        return a.value < b.value || (a.value == b.value && a.angle < b.angle);
-    });
+    std::sort(marks.begin(), marks.end(),
+              [](const ScaleMark& a, const ScaleMark& b)
+              { return a.value < b.value || (a.value == b.value && a.angle < b.angle); });
     if (value <= marks.front().value)
         return marks.front().angle;
     if (value >= marks.back().value)

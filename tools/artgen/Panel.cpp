@@ -42,7 +42,8 @@ Rgba plate(int x, int y, int w, int h)
 {
     const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
     const auto u = fx / static_cast<float>(w), v = fy / static_cast<float>(h);
-    const auto streak = 0.5f * valueNoise(fx / 240.0f, fy / 1.4f, 1u) + 0.3f * valueNoise(fx / 70.0f, fy / 0.8f, 2u) +
+    const auto streak = 0.5f * valueNoise(fx / 240.0f, fy / 1.4f, 1u) +
+                        0.3f * valueNoise(fx / 70.0f, fy / 0.8f, 2u) +
                         0.2f * hashNoise(x / 5, y, 3u);
     const auto falloff = 1.1f - 0.2f * v - 0.1f * (2.0f * u - 1.0f) * (2.0f * u - 1.0f);
     const auto sheenAxis = (u - 0.2f) * 0.45f + (v - 0.16f);
@@ -50,7 +51,8 @@ Rgba plate(int x, int y, int w, int h)
     auto k = falloff * (1.0f + 0.03f * streak) + sheen;
 
     const auto chamfer = 3.0f;
-    const auto left = fx, top = fy, right = static_cast<float>(w - 1 - x), bottom = static_cast<float>(h - 1 - y);
+    const auto left = fx, top = fy, right = static_cast<float>(w - 1 - x),
+               bottom = static_cast<float>(h - 1 - y);
     if (std::min({left, top}) < chamfer && std::min(left, top) <= std::min(right, bottom))
         k += 0.16f;
     else if (std::min(right, bottom) < chamfer)
@@ -69,7 +71,9 @@ Rgba screw(float dx, float dy, float radius, float slotAngle)
     if (rho > rim)
     {
         // The head's shadow on the plate.
-        const auto s = 0.5f * std::erfc((std::hypot(dx - 0.06f * radius, dy - 0.1f * radius) - radius) / (0.12f * radius));
+        const auto s =
+            0.5f * std::erfc((std::hypot(dx - 0.06f * radius, dy - 0.1f * radius) - radius) /
+                             (0.12f * radius));
         return {0.0f, 0.0f, 0.0f, 0.55f * s};
     }
     if (rho > radius)
@@ -78,12 +82,14 @@ Rgba screw(float dx, float dy, float radius, float slotAngle)
     // Pan head: a dome with a cross recess.
     const auto t = rho / radius;
     const auto slope = 0.25f * t + 1.6f * std::pow(smoothStep(0.7f, 1.0f, t), 1.5f);
-    auto n = rho > 0.0f ? normalised({dx / rho * slope, dy / rho * slope, 1.0f}) : Vec3{0.0f, 0.0f, 1.0f};
+    auto n = rho > 0.0f ? normalised({dx / rho * slope, dy / rho * slope, 1.0f})
+                        : Vec3{0.0f, 0.0f, 1.0f};
     Vec3 base{0.6f, 0.61f, 0.62f};
     const auto c = std::cos(slotAngle), s = std::sin(slotAngle);
     const auto a = dx * c + dy * s, b = -dx * s + dy * c;
     const auto arm = 0.5f * radius, half = 0.075f * radius;
-    const auto inSlot = (std::abs(a) < arm && std::abs(b) < half) || (std::abs(b) < arm && std::abs(a) < half);
+    const auto inSlot =
+        (std::abs(a) < arm && std::abs(b) < half) || (std::abs(b) < arm && std::abs(a) < half);
     if (inSlot)
     {
         // Recess walls facing the light catch a little of it.
@@ -91,7 +97,8 @@ Rgba screw(float dx, float dy, float radius, float slotAngle)
         n = normalised({-0.4f * (a > 0.0f ? 1.0f : -1.0f), 0.0f, 1.0f});
     }
     const auto diffuse = std::max(0.0f, dot(n, lightDirection()));
-    const auto spec = (inSlot ? 0.1f : 0.75f) * std::pow(std::max(0.0f, dot(n, halfVector())), 36.0f);
+    const auto spec =
+        (inSlot ? 0.1f : 0.75f) * std::pow(std::max(0.0f, dot(n, halfVector())), 36.0f);
     const auto grain = 1.0f + 0.04f * std::sin(rho * 3.1f);
     const auto k = (0.32f + 0.8f * diffuse) * grain;
     return opaque(base.x * k + spec, base.y * k + spec, base.z * k + spec);
@@ -124,8 +131,9 @@ void printScale(juce::Graphics& g, const Knob& knob, const Fonts& fonts)
     g.setColour(juce::Colours::white);
     for (auto a = knob.angleMin; a <= knob.angleMax + 0.01f; a += minorTickStep)
     {
-        const auto onMajor = std::any_of(knob.scale.begin(), knob.scale.end(),
-                                         [a](const ScaleMark& m) { return std::abs(m.angle - a) < 1.0f; });
+        const auto onMajor =
+            std::any_of(knob.scale.begin(), knob.scale.end(),
+                        [a](const ScaleMark& m) { return std::abs(m.angle - a) < 1.0f; });
         if (!onMajor)
             g.drawLine(juce::Line<float>(polar(knob.cx, knob.cy, tickInner, a),
                                          polar(knob.cx, knob.cy, minorTickOuter, a)),
@@ -163,7 +171,8 @@ void printSwitchLabel(juce::Graphics& g, const Switch& s, const Layout& layout, 
     // Above or below the box, whichever leaves more room to the nearest knob.
     const auto above = juce::Point<float>(s.box.getCentreX(), s.box.getY() - 13.0f);
     const auto below = juce::Point<float>(s.box.getCentreX(), s.box.getBottom() + 13.0f);
-    const auto room = [&layout](juce::Point<float> p) {
+    const auto room = [&layout](juce::Point<float> p)
+    {
         auto nearest = 1e9f;
         for (const auto& k : layout.knobs)
             nearest = std::min(nearest, p.getDistanceFrom({k.cx, k.cy}));
@@ -192,7 +201,8 @@ void distanceLine(const float* f, float* d, int n, std::vector<int>& v, std::vec
         for (;;)
         {
             const auto p = v[static_cast<size_t>(k)];
-            s = ((f[q] + static_cast<float>(q * q)) - (f[p] + static_cast<float>(p * p))) / static_cast<float>(2 * q - 2 * p);
+            s = ((f[q] + static_cast<float>(q * q)) - (f[p] + static_cast<float>(p * p))) /
+                static_cast<float>(2 * q - 2 * p);
             if (s > z[static_cast<size_t>(k)] || k == 0)
                 break;
             --k;
@@ -228,10 +238,12 @@ std::vector<float> distanceField(const juce::Image& mask)
     std::vector<float> field(static_cast<size_t>(w * h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            field[static_cast<size_t>(y * w + x)] = data.getPixelColour(x, y).getAlpha() > 64 ? 0.0f : 1e20f;
+            field[static_cast<size_t>(y * w + x)] =
+                data.getPixelColour(x, y).getAlpha() > 64 ? 0.0f : 1e20f;
 
     const auto n = std::max(w, h);
-    std::vector<float> in(static_cast<size_t>(n)), out(static_cast<size_t>(n)), z(static_cast<size_t>(n + 1));
+    std::vector<float> in(static_cast<size_t>(n)), out(static_cast<size_t>(n)),
+        z(static_cast<size_t>(n + 1));
     std::vector<int> v(static_cast<size_t>(n));
     for (int x = 0; x < w; ++x)
     {
@@ -251,7 +263,8 @@ std::vector<float> distanceField(const juce::Image& mask)
 }
 
 // Douglas-Peucker: the fewest corners that stay within `tolerance` of the path.
-std::vector<juce::Point<float>> simplified(const std::vector<juce::Point<float>>& path, float tolerance)
+std::vector<juce::Point<float>> simplified(const std::vector<juce::Point<float>>& path,
+                                           float tolerance)
 {
     if (path.size() < 3)
         return path;
@@ -266,14 +279,17 @@ std::vector<juce::Point<float>> simplified(const std::vector<juce::Point<float>>
         }
     if (farthest <= tolerance)
         return {path.front(), path.back()};
-    auto left = simplified({path.begin(), path.begin() + static_cast<std::ptrdiff_t>(far) + 1}, tolerance);
-    const auto right = simplified({path.begin() + static_cast<std::ptrdiff_t>(far), path.end()}, tolerance);
+    auto left =
+        simplified({path.begin(), path.begin() + static_cast<std::ptrdiff_t>(far) + 1}, tolerance);
+    const auto right =
+        simplified({path.begin() + static_cast<std::ptrdiff_t>(far), path.end()}, tolerance);
     left.insert(left.end(), right.begin() + 1, right.end());
     return left;
 }
 
 // The height near `guess` at which a level rule from x0 to x1 keeps farthest from all print.
-float bestLevel(const std::vector<std::vector<float>>& fields, int w, int h, float k, float x0, float x1, float guess)
+float bestLevel(const std::vector<std::vector<float>>& fields, int w, int h, float k, float x0,
+                float x1, float guess)
 {
     constexpr float search = 16.0f, step = 0.5f;
     auto best = guess, bestClearance = -1.0f;
@@ -319,8 +335,8 @@ void printSectionLines(juce::Image& mask, const Layout& layout, const Fonts& fon
             if (sectionOf(knob.id) == section)
             {
                 printScale(g, knob, fonts);
-                g.fillEllipse(knob.cx - majorTickOuter, knob.cy - majorTickOuter, 2.0f * majorTickOuter,
-                              2.0f * majorTickOuter);
+                g.fillEllipse(knob.cx - majorTickOuter, knob.cy - majorTickOuter,
+                              2.0f * majorTickOuter, 2.0f * majorTickOuter);
             }
         for (const auto& s : layout.switches)
             if (sectionOf(s.id) == section)
@@ -335,10 +351,12 @@ void printSectionLines(juce::Image& mask, const Layout& layout, const Fonts& fon
 
     // Where the nearest section changes down each column, per pair of sections.
     std::map<std::pair<int, int>, std::vector<juce::Point<float>>> crossings;
-    const auto nearest = [&fields, w](int x, int y) {
+    const auto nearest = [&fields, w](int x, int y)
+    {
         int best = 0;
         for (size_t i = 1; i < fields.size(); ++i)
-            if (fields[i][static_cast<size_t>(y * w + x)] < fields[static_cast<size_t>(best)][static_cast<size_t>(y * w + x)])
+            if (fields[i][static_cast<size_t>(y * w + x)] <
+                fields[static_cast<size_t>(best)][static_cast<size_t>(y * w + x)])
                 best = static_cast<int>(i);
         return best;
     };
@@ -357,7 +375,8 @@ void printSectionLines(juce::Image& mask, const Layout& layout, const Fonts& fon
 
     juce::Graphics g(mask);
     g.addTransform(juce::AffineTransform::scale(k));
-    g.reduceClipRegion(juce::Rectangle<float>(sectionLineMargin, 0.0f, layout.artWidth - 2.0f * sectionLineMargin,
+    g.reduceClipRegion(juce::Rectangle<float>(sectionLineMargin, 0.0f,
+                                              layout.artWidth - 2.0f * sectionLineMargin,
                                               layout.artHeight)
                            .getSmallestIntegerContainer());
     g.setColour(juce::Colours::white.withAlpha(sectionLineAlpha));
@@ -383,8 +402,8 @@ void printSectionLines(juce::Image& mask, const Layout& layout, const Fonts& fon
                 auto& b = corners[i];
                 if (std::abs(b.y - a.y) < levelSlope * std::abs(b.x - a.x))
                 {
-                    const auto level = bestLevel(fields, w, h, k, std::min(a.x, b.x), std::max(a.x, b.x),
-                                                 0.5f * (a.y + b.y));
+                    const auto level = bestLevel(fields, w, h, k, std::min(a.x, b.x),
+                                                 std::max(a.x, b.x), 0.5f * (a.y + b.y));
                     a.y = level;
                     b.y = level;
                 }
@@ -437,14 +456,18 @@ Canvas panelArt(const Layout& layout, const Fonts& fonts)
 
     const auto screwAngles = std::array<float, 4>{0.35f, 1.2f, -0.4f, 0.8f};
     const auto corners = std::array<juce::Point<float>, 4>{
-        juce::Point<float>{screwInset, screwInset}, {layout.artWidth - screwInset, screwInset},
-        {screwInset, layout.artHeight - screwInset}, {layout.artWidth - screwInset, layout.artHeight - screwInset}};
+        juce::Point<float>{screwInset, screwInset},
+        {layout.artWidth - screwInset, screwInset},
+        {screwInset, layout.artHeight - screwInset},
+        {layout.artWidth - screwInset, layout.artHeight - screwInset}};
     for (size_t i = 0; i < corners.size(); ++i)
     {
         const auto c = corners[i] * k;
         const auto r = screwRadius * k;
-        const auto area = juce::Rectangle<float>(c.x - 1.5f * r, c.y - 1.5f * r, 3.0f * r, 3.0f * r).getSmallestIntegerContainer();
-        canvas.shade(area, 4, [&](float x, float y) { return screw(x - c.x, y - c.y, r, screwAngles[i]); });
+        const auto area = juce::Rectangle<float>(c.x - 1.5f * r, c.y - 1.5f * r, 3.0f * r, 3.0f * r)
+                              .getSmallestIntegerContainer();
+        canvas.shade(area, 4,
+                     [&](float x, float y) { return screw(x - c.x, y - c.y, r, screwAngles[i]); });
     }
     return canvas;
 }

@@ -63,8 +63,8 @@ float clamp01(float x)
 
 float hashNoise(int x, int y, std::uint32_t seed)
 {
-    auto h = static_cast<std::uint32_t>(x) * 0x8da6b343u ^ static_cast<std::uint32_t>(y) * 0xd8163841u ^
-             seed * 0xcb1ab31fu;
+    auto h = static_cast<std::uint32_t>(x) * 0x8da6b343u ^
+             static_cast<std::uint32_t>(y) * 0xd8163841u ^ seed * 0xcb1ab31fu;
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     h ^= h >> 15;
@@ -104,7 +104,8 @@ void Canvas::drawOver(const Canvas& src, int x, int y, float opacity)
             blendOver(x + sx, y + sy, scaled(src.at(sx, sy), opacity));
 }
 
-void Canvas::shade(juce::Rectangle<int> area, int ss, const std::function<Rgba(float, float)>& shader)
+void Canvas::shade(juce::Rectangle<int> area, int ss,
+                   const std::function<Rgba(float, float)>& shader)
 {
     area = area.getIntersection({0, 0, w, h});
     const auto n = static_cast<float>(ss * ss);
@@ -116,8 +117,10 @@ void Canvas::shade(juce::Rectangle<int> area, int ss, const std::function<Rgba(f
             for (int j = 0; j < ss; ++j)
                 for (int i = 0; i < ss; ++i)
                 {
-                    const auto c = shader(static_cast<float>(x) + (static_cast<float>(i) + 0.5f) / static_cast<float>(ss),
-                                          static_cast<float>(y) + (static_cast<float>(j) + 0.5f) / static_cast<float>(ss));
+                    const auto c = shader(static_cast<float>(x) + (static_cast<float>(i) + 0.5f) /
+                                                                      static_cast<float>(ss),
+                                          static_cast<float>(y) + (static_cast<float>(j) + 0.5f) /
+                                                                      static_cast<float>(ss));
                     sum.r += c.r;
                     sum.g += c.g;
                     sum.b += c.b;
@@ -127,7 +130,8 @@ void Canvas::shade(juce::Rectangle<int> area, int ss, const std::function<Rgba(f
         }
 }
 
-void Canvas::printMask(const juce::Image& mask, Rgba ink, const std::function<float(int, int)>& opacity)
+void Canvas::printMask(const juce::Image& mask, Rgba ink,
+                       const std::function<float(int, int)>& opacity)
 {
     const juce::Image::BitmapData data(mask, juce::Image::BitmapData::readOnly);
     const auto mw = std::min(w, mask.getWidth()), mh = std::min(h, mask.getHeight());
@@ -146,9 +150,8 @@ juce::Image Canvas::toImage(bool withAlpha) const
     juce::Image image(withAlpha ? juce::Image::ARGB : juce::Image::RGB, w, h, true,
                       juce::SoftwareImageType());
     juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
-    const auto to8 = [](float v) {
-        return static_cast<juce::uint8>(std::lround(std::min(1.0f, std::max(0.0f, v)) * 255.0f));
-    };
+    const auto to8 = [](float v)
+    { return static_cast<juce::uint8>(std::lround(std::min(1.0f, std::max(0.0f, v)) * 255.0f)); };
 
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -158,7 +161,8 @@ juce::Image Canvas::toImage(bool withAlpha) const
                 c = over(c, opaque(0.0f, 0.0f, 0.0f));
             const auto a = to8(c.a);
             // Premultiplied components never exceed alpha once rounded.
-            const auto r = std::min(a, to8(c.r)), g = std::min(a, to8(c.g)), b = std::min(a, to8(c.b));
+            const auto r = std::min(a, to8(c.r)), g = std::min(a, to8(c.g)),
+                       b = std::min(a, to8(c.b));
             auto* p = data.getPixelPointer(x, y);
             if (withAlpha)
                 reinterpret_cast<juce::PixelARGB*>(p)->setARGB(a, r, g, b);
@@ -181,8 +185,9 @@ Canvas Canvas::fromImage(const juce::Image& image)
 Canvas Canvas::resized(int newWidth, int newHeight) const
 {
     // Separable box filter with fractional pixel weights.
-    const auto resample = [](const std::vector<Rgba>& in, int inLen, int outLen, int lines, bool alongX,
-                             int inW) {
+    const auto resample =
+        [](const std::vector<Rgba>& in, int inLen, int outLen, int lines, bool alongX, int inW)
+    {
         std::vector<Rgba> out(static_cast<size_t>(outLen * lines));
         const auto ratio = static_cast<double>(inLen) / outLen;
         for (int line = 0; line < lines; ++line)
@@ -190,9 +195,11 @@ Canvas Canvas::resized(int newWidth, int newHeight) const
             {
                 const auto start = o * ratio, end = (o + 1) * ratio;
                 Rgba sum;
-                for (int i = static_cast<int>(start); i < std::min(inLen, static_cast<int>(std::ceil(end))); ++i)
+                for (int i = static_cast<int>(start);
+                     i < std::min(inLen, static_cast<int>(std::ceil(end))); ++i)
                 {
-                    const auto weight = static_cast<float>(std::min<double>(end, i + 1) - std::max<double>(start, i));
+                    const auto weight = static_cast<float>(std::min<double>(end, i + 1) -
+                                                           std::max<double>(start, i));
                     const auto& p = alongX ? in[static_cast<size_t>(line * inW + i)]
                                            : in[static_cast<size_t>(i * inW + line)];
                     sum.r += p.r * weight;

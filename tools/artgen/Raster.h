@@ -39,8 +39,8 @@ float smoothStep(float edge0, float edge1, float x);
 float clamp01(float x);
 
 // Deterministic noise: the same inputs give the same value on every run and machine.
-float hashNoise(int x, int y, std::uint32_t seed);         // -1 .. 1
-float valueNoise(float x, float y, std::uint32_t seed);    // -1 .. 1, smooth
+float hashNoise(int x, int y, std::uint32_t seed);      // -1 .. 1
+float valueNoise(float x, float y, std::uint32_t seed); // -1 .. 1, smooth
 
 class Canvas
 {
@@ -50,7 +50,10 @@ public:
 
     int width() const { return w; }
     int height() const { return h; }
-    Rgba& at(int x, int y) { return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; }
+    Rgba& at(int x, int y)
+    {
+        return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+    }
     const Rgba& at(int x, int y) const
     {
         return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
@@ -66,7 +69,8 @@ public:
     void shade(juce::Rectangle<int> area, int ss, const std::function<Rgba(float, float)>& shader);
 
     // Ink through a mask: each pixel gets `ink` at the mask's alpha times `opacity(x, y)`.
-    void printMask(const juce::Image& mask, Rgba ink, const std::function<float(int, int)>& opacity);
+    void printMask(const juce::Image& mask, Rgba ink,
+                   const std::function<float(int, int)>& opacity);
 
     juce::Image toImage(bool withAlpha) const;
     static Canvas fromImage(const juce::Image& image);

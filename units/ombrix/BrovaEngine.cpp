@@ -37,7 +37,8 @@ template <int N> struct Vec
 template <int N> struct Lanes
 {
     using V = Vec<N>;
-    static constexpr bool kPairedSums = false; // our fused multiply-add is a call here: two chains only spill
+    static constexpr bool kPairedSums =
+        false; // our fused multiply-add is a call here: two chains only spill
 
     BROVA_LANE std::uint64_t bits(double x) noexcept
     {

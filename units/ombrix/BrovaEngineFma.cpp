@@ -15,11 +15,9 @@ namespace brova::kernel
 namespace
 {
 
-template <int N>
-struct Lanes;
+template <int N> struct Lanes;
 
-template <>
-struct Lanes<2>
+template <> struct Lanes<2>
 {
     using V = __m128d;
 
@@ -47,8 +45,7 @@ struct Lanes<2>
     }
 };
 
-template <>
-struct Lanes<4>
+template <> struct Lanes<4>
 {
     using V = __m256d;
     static constexpr bool kPairedSums = true;
@@ -113,7 +110,10 @@ void runFma(Block& b, const float* inL, const float* inR, float* outL, float* ou
     runBlock<Lanes>(b, inL, inR, outL, outR, numSamples);
 }
 
-bool fmaBuilt() noexcept { return true; }
+bool fmaBuilt() noexcept
+{
+    return true;
+}
 
 } // namespace brova::kernel
 
@@ -128,7 +128,10 @@ void runFma(Block& b, const float* inL, const float* inR, float* outL, float* ou
     runPortable(b, inL, inR, outL, outR, numSamples);
 }
 
-bool fmaBuilt() noexcept { return false; }
+bool fmaBuilt() noexcept
+{
+    return false;
+}
 
 } // namespace brova::kernel
 

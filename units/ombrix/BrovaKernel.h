@@ -1,9 +1,9 @@
 #pragma once
 
 // The engine's per-sample work, written once over a tiny SIMD vocabulary and built twice: by
-// BrovaEngine.cpp with portable lanes (our own correctly rounded fused multiply-add per lane) and by BrovaEngineFma.cpp with SSE/AVX
-// registers and hardware FMA. Every step is the same sequence of correctly rounded operations in
-// both builds, so their outputs are bit-identical.
+// BrovaEngine.cpp with portable lanes (our own correctly rounded fused multiply-add per lane) and
+// by BrovaEngineFma.cpp with SSE/AVX registers and hardware FMA. Every step is the same sequence of
+// correctly rounded operations in both builds, so their outputs are bit-identical.
 //
 // Include this only from those two files, with lane types local to the including file. Every
 // function here is static: the compiler may give instances over a template template argument

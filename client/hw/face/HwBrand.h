@@ -21,7 +21,7 @@ namespace qelmora::hw
 
 // Decoded on first use and then served from juce::ImageCache; a null image if the resource is
 // missing. Message thread.
-juce::Image brandWordmark();    // light, for dark backgrounds
+juce::Image brandWordmark(); // light, for dark backgrounds
 juce::Image brandMark();
 juce::Image brandWordmarkInk(); // dark, for light backgrounds
 

@@ -43,8 +43,8 @@ bool isContinuous(const juce::RangedAudioParameter& p)
     if (p.isDiscrete() || p.isBoolean() || p.getNumSteps() < continuousSteps)
         return false;
     const auto& range = p.getNormalisableRange();
-    return range.interval <= 0.0f
-           || (range.end - range.start) / range.interval >= static_cast<float>(continuousSteps);
+    return range.interval <= 0.0f ||
+           (range.end - range.start) / range.interval >= static_cast<float>(continuousSteps);
 }
 
 // A restored number must be written out whole: "74" counts, "74x", "7.4" or "" do not, so a
@@ -164,10 +164,9 @@ void MidiLearn::completeLearn(const juce::String& paramId)
     const int cc = learnedCc;
     const int channel = learnedChannel;
     mappings.erase(std::remove_if(mappings.begin(), mappings.end(),
-                                  [&](const Mapping& m)
-                                  {
-                                      return (m.cc == cc && m.channel == channel)
-                                             || m.param == paramId;
+                                  [&](const Mapping& m) {
+                                      return (m.cc == cc && m.channel == channel) ||
+                                             m.param == paramId;
                                   }),
                    mappings.end());
     mappings.push_back({cc, channel, paramId});

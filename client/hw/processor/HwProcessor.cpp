@@ -13,8 +13,8 @@ namespace
 UnitSpec checked(UnitSpec spec)
 {
     if (!spec.makePort)
-        throw std::invalid_argument(("The unit \"" + spec.product.id
-                                     + "\" has no port factory, so it cannot process audio.")
+        throw std::invalid_argument(("The unit \"" + spec.product.id +
+                                     "\" has no port factory, so it cannot process audio.")
                                         .toStdString());
     return spec;
 }
@@ -23,9 +23,9 @@ std::unique_ptr<Port> makePort(const UnitSpec& spec)
 {
     auto made = spec.makePort();
     if (made == nullptr)
-        throw std::invalid_argument(("The port factory of the unit \"" + spec.product.id
-                                     + "\" returned no port.")
-                                        .toStdString());
+        throw std::invalid_argument(
+            ("The port factory of the unit \"" + spec.product.id + "\" returned no port.")
+                .toStdString());
     return made;
 }
 } // namespace
@@ -35,9 +35,9 @@ Processor::Processor(UnitSpec spec)
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       unitSpec(checked(std::move(spec))),
-      parameterTree(*this, nullptr, juce::Identifier(unitSpec.product.id.isNotEmpty()
-                                                         ? unitSpec.product.id
-                                                         : juce::String("Unit")),
+      parameterTree(*this, nullptr,
+                    juce::Identifier(unitSpec.product.id.isNotEmpty() ? unitSpec.product.id
+                                                                      : juce::String("Unit")),
                     makeLayout(unitSpec.params))
 {
     port = makePort(unitSpec);
@@ -166,7 +166,8 @@ void Processor::prepareToPlay(double sampleRate, int samplesPerBlock)
     lastSampleRate = sampleRate;
 
     reportLatency(port->latencySamples());
-    portLatency.exchange(reportedLatency.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    portLatency.exchange(reportedLatency.load(std::memory_order_relaxed),
+                         std::memory_order_relaxed);
 
     taps.requestReset();
 

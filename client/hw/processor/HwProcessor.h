@@ -147,7 +147,7 @@ private:
     // Audio path state: only prepareToPlay, reset and processBlock touch these.
     std::unique_ptr<Port> port;
     std::vector<juce::RangedAudioParameter*> hostParams; // one per ParamSpec that has one
-    std::vector<int> valueSlots;                          // index in values of each hostParams entry
+    std::vector<int> valueSlots;                         // index in values of each hostParams entry
     // A float parameter's getValue() converts its plain value, with powf on a skewed range, on
     // every call: the block reads the plain value and converts it only when it changed.
     struct ValueCache
@@ -164,7 +164,7 @@ private:
     std::vector<float> dryRing;     // ringSize samples of the left channel, then of the right
     int ringSize = 0;
     int ringWrite = 0;
-    double lastSampleRate = 0.0; // 0: never prepared
+    double lastSampleRate = 0.0;         // 0: never prepared
     std::atomic<int> portLatency{0};     // written by the audio thread, read by the watch
     std::atomic<int> reportedLatency{0}; // what the host holds; the dry delay follows it
 
@@ -227,9 +227,18 @@ private:
 
     private:
         void refresh(const juce::ValueTree& changed);
-        void valueTreePropertyChanged(juce::ValueTree& t, const juce::Identifier&) override { refresh(t); }
-        void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree&) override { refresh(parent); }
-        void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree&, int) override { refresh(parent); }
+        void valueTreePropertyChanged(juce::ValueTree& t, const juce::Identifier&) override
+        {
+            refresh(t);
+        }
+        void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree&) override
+        {
+            refresh(parent);
+        }
+        void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree&, int) override
+        {
+            refresh(parent);
+        }
         void valueTreeRedirected(juce::ValueTree& t) override { refresh(t); }
 
         Processor& owner;

@@ -57,8 +57,8 @@ public:
         const auto target = discardBefore.load(std::memory_order_acquire);
         if (readCount >= target)
             return 0;
-        const auto n = static_cast<int>(juce::jmin(target - readCount,
-                                                   static_cast<std::uint64_t>(juce::jmax(0, ready))));
+        const auto n = static_cast<int>(
+            juce::jmin(target - readCount, static_cast<std::uint64_t>(juce::jmax(0, ready))));
         readCount += static_cast<std::uint64_t>(n);
         return n;
     }
@@ -72,8 +72,7 @@ private:
     std::atomic<std::uint64_t> discardBefore{0};
 };
 
-template <int N>
-class SampleStream
+template <int N> class SampleStream
 {
 public:
     static constexpr int capacity = N;

@@ -77,11 +77,12 @@ juce::String shownName(const juce::String& name)
 {
     juce::String clean;
     for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
-        clean += juce::CharacterFunctions::isWhitespace(*p) || *p < 0x20 ? juce::juce_wchar(' ')
-                                                                          : *p;
+        clean +=
+            juce::CharacterFunctions::isWhitespace(*p) || *p < 0x20 ? juce::juce_wchar(' ') : *p;
     clean = clean.trim();
     if (clean.length() > maxShownNameLength)
-        clean = clean.substring(0, maxShownNameLength).trimEnd() + juce::String::fromUTF8("\xe2\x80\xa6");
+        clean = clean.substring(0, maxShownNameLength).trimEnd() +
+                juce::String::fromUTF8("\xe2\x80\xa6");
     return clean;
 }
 
@@ -117,8 +118,8 @@ bool readText(const juce::File& file, juce::String& text, bool& tooLarge)
     }
 
     // Binary data is damage, not text: no NUL, nothing but valid UTF-8.
-    if (std::memchr(data, 0, size) != nullptr
-        || !juce::CharPointer_UTF8::isValidString(data, static_cast<int>(size)))
+    if (std::memchr(data, 0, size) != nullptr ||
+        !juce::CharPointer_UTF8::isValidString(data, static_cast<int>(size)))
     {
         text = {};
         return true;
@@ -182,9 +183,9 @@ PresetFile::Outcome PresetFile::save(Processor& processor, const juce::File& fil
         return failure(target, "No file was chosen.");
 
     if (target != file && target.exists())
-        return failure(target, "A preset named " + quoted(target)
-                                   + " already exists, so it was not replaced. Choose that file "
-                                     "to replace it, or another name.");
+        return failure(target, "A preset named " + quoted(target) +
+                                   " already exists, so it was not replaced. Choose that file "
+                                   "to replace it, or another name.");
 
     auto xml = processor.userPresetXml();
     if (xml == nullptr)
@@ -200,9 +201,9 @@ PresetFile::Outcome PresetFile::save(Processor& processor, const juce::File& fil
     if (!folder.isDirectory() && folder.createDirectory().failed())
         return failure(target, "The folder " + folder.getFullPathName() + " could not be created.");
 
-    const auto writeFailed = failure(target, "The preset could not be written to "
-                                                 + target.getFullPathName()
-                                                 + ". Check that the folder is not read-only.");
+    const auto writeFailed =
+        failure(target, "The preset could not be written to " + target.getFullPathName() +
+                            ". Check that the folder is not read-only.");
     if (target.isDirectory())
         return writeFailed; // replacing would remove an empty folder of that name
 
@@ -222,8 +223,8 @@ PresetFile::Outcome PresetFile::save(Processor& processor, const juce::File& fil
     // The stream reports no error for a short write (a full disk), so the temporary file is
     // read back before it may replace a good preset.
     juce::MemoryBlock written;
-    if (!temp.getFile().loadFileAsData(written) || written.getSize() != text.getDataSize()
-        || std::memcmp(written.getData(), text.getData(), text.getDataSize()) != 0)
+    if (!temp.getFile().loadFileAsData(written) || written.getSize() != text.getDataSize() ||
+        std::memcmp(written.getData(), text.getData(), text.getDataSize()) != 0)
         return writeFailed;
     if (!temp.overwriteTargetFileWithTemporary())
         return writeFailed;
@@ -239,8 +240,8 @@ PresetFile::Outcome PresetFile::check(const ProductInfo& info, const juce::Strin
     const auto& model = info.model;
 
     if (!file.getFileExtension().equalsIgnoreCase(info.presetExtension))
-        return failure(file, quoted(file) + " is not a " + model + " preset. " + model
-                                 + " presets end in " + info.presetExtension + ".");
+        return failure(file, quoted(file) + " is not a " + model + " preset. " + model +
+                                 " presets end in " + info.presetExtension + ".");
 
     if (!file.existsAsFile())
         return failure(file, quoted(file) + " could not be found.");
@@ -287,7 +288,8 @@ PresetFile::Outcome PresetFile::check(const ProductInfo& info, const juce::Strin
     for (auto* child : paramsOf(*root))
     {
         double value = 0.0;
-        if (!child->hasAttribute(valueKey) || !readNumber(child->getStringAttribute(valueKey), value))
+        if (!child->hasAttribute(valueKey) ||
+            !readNumber(child->getStringAttribute(valueKey), value))
             return failure(file, notLoaded(file, "has a setting that is not a number"));
         if (child->getStringAttribute(idKey).isNotEmpty())
             ++counted;

@@ -152,8 +152,8 @@ bool UndoHistory::canRedo() const
 void UndoHistory::applyNow(const Snapshot& snapshot)
 {
     // Reached only through runOnMessageThread: the applying count and the gestures belong there.
-    jassert(juce::MessageManager::getInstanceWithoutCreating() == nullptr
-            || juce::MessageManager::existsAndIsCurrentThread());
+    jassert(juce::MessageManager::getInstanceWithoutCreating() == nullptr ||
+            juce::MessageManager::existsAndIsCurrentThread());
     struct Applying
     {
         std::atomic<int>& count;
@@ -202,8 +202,8 @@ UndoHistory::Stacks UndoHistory::copyStacks() const
 void UndoHistory::parameterGestureChanged(int, bool gestureIsStarting)
 {
     // Gestures begun on host threads are not the user's and are not recorded.
-    if (gestureIsStarting && juce::MessageManager::existsAndIsCurrentThread()
-        && applying.load() == 0 && suspendCount.load() == 0)
+    if (gestureIsStarting && juce::MessageManager::existsAndIsCurrentThread() &&
+        applying.load() == 0 && suspendCount.load() == 0)
         checkpoint();
 }
 

@@ -117,7 +117,8 @@ private:
     const juce::CriticalSection& lock;
     Stacks stacks;
     const int limit;
-    std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>(); // of calls posted to the message thread
+    std::shared_ptr<Lifetime> lifetime =
+        std::make_shared<Lifetime>(); // of calls posted to the message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(UndoHistory)
 };

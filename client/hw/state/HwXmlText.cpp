@@ -42,8 +42,9 @@ bool isKnownReference(juce::String::CharPointerType p)
     int digits = 0;
     for (; !p.isEmpty() && *p != ';'; ++p, ++digits)
     {
-        const int digit = hex ? juce::CharacterFunctions::getHexDigitValue(*p)
-                              : (juce::CharacterFunctions::isDigit(*p) ? static_cast<int>(*p - '0') : -1);
+        const int digit =
+            hex ? juce::CharacterFunctions::getHexDigitValue(*p)
+                : (juce::CharacterFunctions::isDigit(*p) ? static_cast<int>(*p - '0') : -1);
         if (digit < 0)
             return false;
         code = code * (hex ? 16 : 10) + digit;
@@ -71,7 +72,8 @@ bool isSafeToParse(const juce::String& text, int maxDepth)
     auto p = text.getCharPointer();
     auto startsWith = [&p](const char* prefix)
     {
-        return p.compareUpTo(juce::CharPointer_ASCII(prefix), static_cast<int>(std::strlen(prefix))) == 0;
+        return p.compareUpTo(juce::CharPointer_ASCII(prefix),
+                             static_cast<int>(std::strlen(prefix))) == 0;
     };
     auto skipPast = [&p](const char* terminator)
     {
@@ -188,8 +190,8 @@ bool isSafeToParse(const juce::String& text, int maxDepth)
 std::optional<double> wholeNumber(const juce::String& text)
 {
     const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || trimmed.length() > maxNumberLength
-        || !trimmed.containsOnly("0123456789.-+eE"))
+    if (trimmed.isEmpty() || trimmed.length() > maxNumberLength ||
+        !trimmed.containsOnly("0123456789.-+eE"))
         return std::nullopt;
 
     const std::string s = trimmed.toStdString();

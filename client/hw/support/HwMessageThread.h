@@ -21,8 +21,7 @@ public:
         alive = false;
     }
 
-    template <typename Work>
-    void runIfAlive(Work& work)
+    template <typename Work> void runIfAlive(Work& work)
     {
         const std::lock_guard<std::mutex> guard(mutex);
         if (alive)
@@ -56,8 +55,7 @@ void runOnMessageThread(const std::shared_ptr<Lifetime>& lifetime, Work&& work)
 
 // The same with a flag that its owner drops with itself, for owners that only the message thread
 // destroys: a call already running when the owner goes is not waited for.
-template <typename Work>
-void runOnMessageThread(const std::shared_ptr<bool>& alive, Work&& work)
+template <typename Work> void runOnMessageThread(const std::shared_ptr<bool>& alive, Work&& work)
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     if (mm == nullptr || mm->isThisTheMessageThread())

@@ -176,8 +176,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout(const std::vector
                 pid, spec.name, spec.choices, static_cast<int>(spec.defaultValue)));
             break;
         case ParamSpec::toggle:
-            layout.add(
-                std::make_unique<juce::AudioParameterBool>(pid, spec.name, spec.defaultValue >= 0.5f));
+            layout.add(std::make_unique<juce::AudioParameterBool>(pid, spec.name,
+                                                                  spec.defaultValue >= 0.5f));
             break;
         default:
             break; // a kind the framework does not know has no host parameter
@@ -203,9 +203,10 @@ juce::String formatValue(const ParamSpec& spec, float value)
             return {};
         const double rounded = std::round(x);
         const int last = count < 2 ? 0 : count - 1;
-        const int index = std::isfinite(rounded)
-                              ? static_cast<int>(juce::jlimit(0.0, static_cast<double>(last), rounded))
-                              : 0;
+        const int index =
+            std::isfinite(rounded)
+                ? static_cast<int>(juce::jlimit(0.0, static_cast<double>(last), rounded))
+                : 0;
         return spec.choices[index];
     }
 
@@ -220,8 +221,8 @@ juce::String formatValue(const ParamSpec& spec, float value)
     if (spec.mappedOnly)
         return withUnit(fixedText(m, spec.decimals), spec.mappedUnit);
 
-    return fixedText(m, mappedDecimals(m)) + " " + spec.mappedUnit + juce::String(juce::CharPointer_UTF8(" \xc2\xb7 "))
-           + valueText;
+    return fixedText(m, mappedDecimals(m)) + " " + spec.mappedUnit +
+           juce::String(juce::CharPointer_UTF8(" \xc2\xb7 ")) + valueText;
 }
 
 } // namespace qelmora::hw

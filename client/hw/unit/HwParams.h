@@ -11,7 +11,8 @@ namespace qelmora::hw
 inline constexpr const char* bypassId = "bypass";
 
 // One host parameter per ParamSpec (in order, kinds it does not know are skipped), then "bypass".
-juce::AudioProcessorValueTreeState::ParameterLayout makeLayout(const std::vector<ParamSpec>& params);
+juce::AudioProcessorValueTreeState::ParameterLayout
+makeLayout(const std::vector<ParamSpec>& params);
 
 // The one text form of a plain parameter value, for the host and for tooltips.
 juce::String formatValue(const ParamSpec& spec, float value);
