@@ -10,7 +10,7 @@ packages=(
     fonts-dejavu-core
     libsodium-dev
     libgtest-dev libgmock-dev libbenchmark-dev locales
-    clang libclang-rt-14-dev lld
+    clang libclang-rt-14-dev lld clang-format
     xvfb x11-utils xdotool imagemagick python3
     openssl iproute2
 )
