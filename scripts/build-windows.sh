@@ -99,6 +99,8 @@ if [ ! -f "$prefix/lib/libsodium.a" ]; then
         make -j"$jobs" >/dev/null && make install >/dev/null)
 fi
 
+# ccache hits across checkouts in other folders.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 juce_dir="$(dirname "$(find /usr/lib -name JUCEConfig.cmake -path '*JUCE-*' | head -n 1)")"

@@ -10,6 +10,8 @@ source scripts/virtual-display.sh
 jobs="$(nproc)"
 fuzz_runs="${QM_FUZZ_RUNS:-10000}"
 fuzz_seed=1
+# ccache hits across checkouts in other folders.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 ctest_args=(--output-on-failure --no-tests=error --parallel "$jobs")
