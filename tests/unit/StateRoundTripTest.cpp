@@ -8,6 +8,7 @@
 #include "client/hw/state/HwXmlText.h"
 
 #include <iterator>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <random>
@@ -189,7 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
         ViewLimit{"tooLongText", "t",
                   juce::String::repeatedString("x", Processor::maxViewTextLength + 1), false},
         ViewLimit{"nonAsciiText", "t", juce::String::fromUTF8("\xe2\x82\xac \"&<"), true},
-        ViewLimit{"array", "t", juce::var(juce::Array<juce::var>{1, 2}), false}),
+        ViewLimit{"array", "t", juce::var(juce::Array<juce::var>{1, 2}), false},
+        ViewLimit{"notANumber", "t", std::numeric_limits<double>::quiet_NaN(), false},
+        ViewLimit{"infinite", "t", std::numeric_limits<double>::infinity(), false}),
     [](const testing::TestParamInfo<ViewLimit>& i) { return std::string(i.param.label); });
 
 TEST(ViewPropertyLimits, CountAndTotalLengthAreCapped)

@@ -550,6 +550,9 @@ bool Processor::setViewProperty(const juce::Identifier& key, const juce::var& va
         value.isString() || value.isBool() || value.isInt() || value.isInt64() || value.isDouble();
     if (!key.isValid() || !xmltext::isPlainName(key.toString()) || !plainValue)
         return false;
+    // A number that is not finite could not be written as text and read back.
+    if (value.isDouble() && !std::isfinite(static_cast<double>(value)))
+        return false;
     const auto length = value.toString().length();
     if (length > maxViewTextLength)
         return false;
