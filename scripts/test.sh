@@ -60,8 +60,11 @@ for fuzzer in build/asan/tests/Fuzz*; do
         echo "-- $name: the committed corpus"
         "$fuzzer" "${fuzz_args[@]}" "$corpus"/*
     fi
-    echo "-- $name: $fuzz_runs runs from seed $fuzz_seed"
-    "$fuzzer" "${fuzz_args[@]}" -seed="$fuzz_seed" -runs="$fuzz_runs" "$work" "${seeds[@]}"
+    runs="$fuzz_runs"
+    # It lays out and paints a whole faceplate for every input: some twenty a second here.
+    [ "$name" = FuzzFaceplate ] && runs=$((fuzz_runs / 20))
+    echo "-- $name: $runs runs from seed $fuzz_seed"
+    "$fuzzer" "${fuzz_args[@]}" -seed="$fuzz_seed" -runs="$runs" "$work" "${seeds[@]}"
 done
 
 echo "== Thread sanitizer"
