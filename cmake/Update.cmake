@@ -56,10 +56,23 @@ inline constexpr char productSuffix[] = "@QM_UPDATE_PRODUCT_SUFFIX@";
 } // namespace qelmora::update::build
 ]=])
 
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(QM_SODIUM REQUIRED IMPORTED_TARGET libsodium)
+if(WIN32)
+    # Built static for the target (scripts/build-windows.sh); without SODIUM_STATIC its header
+    # declares every function as imported from a DLL.
+    find_library(qm_sodium_library NAMES sodium libsodium REQUIRED)
+    find_path(qm_sodium_include sodium.h REQUIRED)
+    add_library(qm_sodium INTERFACE)
+    target_include_directories(qm_sodium SYSTEM INTERFACE "${qm_sodium_include}")
+    target_link_libraries(qm_sodium INTERFACE "${qm_sodium_library}")
+    target_compile_definitions(qm_sodium INTERFACE SODIUM_STATIC)
+    set(qm_sodium_target qm_sodium)
+else()
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(QM_SODIUM REQUIRED IMPORTED_TARGET libsodium)
+    set(qm_sodium_target PkgConfig::QM_SODIUM)
+endif()
 
 if(TARGET QmL2Eq)
     target_include_directories(QmL2Eq PUBLIC "${qm_update_generated}")
-    target_link_libraries(QmL2Eq PUBLIC PkgConfig::QM_SODIUM)
+    target_link_libraries(QmL2Eq PUBLIC ${qm_sodium_target})
 endif()
