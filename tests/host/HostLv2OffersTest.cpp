@@ -1,6 +1,9 @@
 // What an LV2 host must give the built LV2 for it to start, tried through the bundle's own entry
 // point the way a host calls it. The README's list of what a host must provide rests on this.
 
+// The Windows build has no LV2.
+#if !defined(_WIN32)
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -101,11 +104,11 @@ const LV2_Descriptor* descriptor()
     return entry != nullptr ? entry(0) : nullptr;
 }
 
-class Lv2Offers : public testing::TestWithParam<Offer>
+class LV2Offers : public testing::TestWithParam<Offer>
 {
 };
 
-TEST_P(Lv2Offers, StartsOnlyWithWhatItRequires)
+TEST_P(LV2Offers, StartsOnlyWithWhatItRequires)
 {
     const auto* d = descriptor();
     ASSERT_NE(d, nullptr);
@@ -149,7 +152,9 @@ TEST_P(Lv2Offers, StartsOnlyWithWhatItRequires)
         d->cleanup(instance);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, Lv2Offers, testing::ValuesIn(offers()),
+INSTANTIATE_TEST_SUITE_P(Hosts, LV2Offers, testing::ValuesIn(offers()),
                          [](const testing::TestParamInfo<Offer>& p) { return p.param.name; });
 
 } // namespace
+
+#endif
