@@ -216,8 +216,9 @@ def main():
           % (sum(1 for r in host if r[0] == "(patch:Get)"),
              sum(1 for r in host if r[0] != "(patch:Get)"),
              ", ".join("%s %g" % (r[0], r[1]) for r in host if r[0] != "(patch:Get)")))
-    for phase, text, holds in (("inserted", created, defaults), ("set", created, saved),
-                               ("loaded", reloaded, saved)):
+    # What the plug-in holds: what it reported, and as set between.
+    for phase, text, holds in (("inserted", created, got), ("set", created, saved),
+                               ("loaded", reloaded, restored)):
         shown = {n: float(v) for n, v in
                  re.findall(r"^ardour %s (\w+) ([-\d.e+]+) " % phase, text, re.M)}
         differ = ["%s %g (plug-in %g)" % (n, shown[n], holds[n]) for n in sorted(shown)
