@@ -211,11 +211,15 @@ def main():
     rooms = sorted(set(re.findall(r"held (\d+) bytes", open(log).read())), key=int)
     print("      the plug-in's messages that did not fit the buffer Ardour gave it: %d of %d%s"
           % (len(lost), len(said), (" (buffers of %s bytes)" % ", ".join(rooms)) if rooms else ""))
-    host = [r for ph in phases.values() for r in ph["host"]]
-    print("      Ardour's messages to the plug-in: %d patch:Get, %d patch:Set (%s)"
-          % (sum(1 for r in host if r[0] == "(patch:Get)"),
-             sum(1 for r in host if r[0] != "(patch:Get)"),
-             ", ".join("%s %g" % (r[0], r[1]) for r in host if r[0] != "(patch:Get)")))
+    def counted(messages):
+        sets = [r[:2] for r in messages if r[1] is not None]
+        return ", ".join("%s %g x%d" % (n, v, sets.count((n, v))) for n, v in sorted(set(sets)))
+
+    host = [r for n, ph in phases.items() if n != "touch" for r in ph["host"]]
+    print("      Ardour's messages to the plug-in: %d patch:Get, patch:Set %s"
+          % (sum(1 for r in host if r[0] == "(patch:Get)"), counted(host) or "none"))
+    print("      after the reload, the hfGain lane put in Touch: Ardour sent %s"
+          % (counted(phases.get("touch", {}).get("host", [])) or "nothing"))
     # What the plug-in holds: what it reported, and as set between.
     for phase, text, holds in (("inserted", created, got), ("set", created, saved),
                                ("loaded", reloaded, restored)):

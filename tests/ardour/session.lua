@@ -1,5 +1,6 @@
 -- Drives Ardour headless (ardour7-lua, the "None (Dummy)" backend): a session with the LV2 on a
--- track, Ardour's controls read, some set, the session saved, closed, loaded again and read again.
+-- track, Ardour's controls read, some set, the session saved, closed, loaded again and read again,
+-- and one lane put in Touch.
 -- What Ardour shows is printed ("ardour ..." lines); the phases are written into the spy's log
 -- ("== ..." lines) so that what the plug-in said can be told apart per phase.
 --
@@ -135,6 +136,15 @@ else
     local pi = theInsert(session)
     assert(pi, "the reloaded session has no LV2")
     show(pi, "loaded")
+    -- As a user switching a lane to Touch: Ardour plays what its control holds.
+    mark("touch")
+    for _, e in ipairs(propertyControls(pi)) do
+        if e.name == "hfGain" then
+            e.control:set_automation_state(ARDOUR.AutoState.Touch)
+            print("ardour touch hfGain")
+        end
+    end
+    settle()
     close_session()
     mark("closed")
 end
