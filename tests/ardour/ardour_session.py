@@ -188,11 +188,13 @@ def main():
     check(state is not None and all(n in state and close(state[n], v) for n, v in saved.items()),
           "its state in the saved session holds every value as set: %s"
           % ", ".join("%s %g" % (n, v) for n, v in sorted(wanted.items())))
+    # Loading instantiates (every default) and then restores (every saved value).
     restored = {}
     reports = phases.get("load", {}).get("plugin", [])
-    for name, value, _ in reports:
+    for name, value, _ in reports[len(defaults):]:
         restored[name] = value
-    check(sorted(restored) == sorted(saved) and all(close(restored[n], saved[n]) for n in saved),
+    check(len(reports) == 2 * len(defaults) and sorted(restored) == sorted(saved)
+          and all(close(restored[n], saved[n]) for n in saved),
           "after the reload's restore it reports every value, each as saved (%d of the "
           "messages lost in Ardour's buffer)" % sum(r[2] for r in reports))
     before = gain(phases, ["set-idle", "save"])
