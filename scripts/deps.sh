@@ -13,6 +13,7 @@ packages=(
     clang libclang-rt-14-dev lld clang-format
     xvfb x11-utils xdotool imagemagick python3
     openssl iproute2
+    ardour # ardour7-lua, for the Ardour session stage of scripts/test.sh
 )
 
 missing=()

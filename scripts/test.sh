@@ -29,10 +29,14 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS
     -DQM_ARTGEN=ON "${launcher[@]}"
 cmake --build build/release --parallel "$jobs"
 # Only here: glibc leaks a little when it reads LOCPATH, which the leak checker below would report.
-LOCPATH="$PWD/build/locales" ctest --test-dir build/release "${ctest_args[@]}"
+LOCPATH="$PWD/build/locales" ctest --test-dir build/release "${ctest_args[@]}" -LE ardour
 # The fixed test signal as the Linux VST3 renders it, for the Windows build to match.
 QM_WRITE_SOUND="$PWD/build/release/sound-linux.f32" \
     build/release/tests/host/qm_host_tests_artefacts/Release/qm_host_tests --gtest_filter='SameSound.*'
+
+echo "== Ardour: the Release LV2 in a session made, saved and reopened (ardour7-lua, dummy backend)"
+# Alone, so that its process cycles run unhurried; it times out by itself.
+ctest --test-dir build/release --output-on-failure --no-tests=error -L ardour
 
 echo "== Debug, address and undefined-behaviour sanitizers, fuzzers"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
