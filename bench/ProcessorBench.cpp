@@ -6,8 +6,10 @@
 // port that does nothing, which is the processor's own share. Arguments: block size, and 0
 // for the default settings or 1 for every band and filter in.
 //
-// A reader drains the taps every 32 blocks outside the timing, as the editor's tick would, so
-// the streams and frames are measured being written rather than dropped.
+// A reader drains the taps outside the timing before they fill, as the editor's tick would, so
+// the streams and frames are measured being written rather than dropped. It drains as seldom as
+// that allows: pausing the timer reads the thread's clock through the kernel, which at 32 frames
+// a block would add a tenth to the processor's own cost.
 
 #include "client/hw/processor/HwProcessor.h"
 #include "units/ombrix/OmbrixPort.h"
@@ -26,7 +28,6 @@ namespace
 using qelmora::hw::Processor;
 
 constexpr double kRate = 48000.0;
-constexpr int kDrainEvery = 32;
 
 // Every band and filter in, by normalised value; the rest at their defaults.
 void setEverythingIn(Processor& p)
@@ -162,13 +163,18 @@ void processor(benchmark::State& state, bool streams, bool idlePort = false)
     std::vector<qelmora::hw::MeterFrame> frames(qelmora::hw::Taps::frameCapacity);
     std::vector<float> samples(qelmora::hw::Taps::streamCapacity);
 
+    // Half of what the smallest FIFO holds, so none of them is ever full.
+    const int drainEvery =
+        juce::jmax(1, juce::jmin(qelmora::hw::Taps::frameCapacity,
+                                 qelmora::hw::Taps::streamCapacity / block.buffer.getNumSamples()) /
+                          2);
     int blocks = 0;
     for (auto _ : state)
     {
         block.refill();
         p->processBlock(block.buffer, midi);
         benchmark::ClobberMemory();
-        if (++blocks == kDrainEvery)
+        if (++blocks == drainEvery)
         {
             state.PauseTiming();
             drain(*p, frames, samples);

@@ -1,18 +1,12 @@
 #include "units/ombrix/BrovaEngine.h"
 
+#include "client/hw/support/HwFlushDenormals.h"
 #include "units/ombrix/BrovaFma.h"
 #include "units/ombrix/BrovaKernel.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 1)
-#include <xmmintrin.h>
-#define BROVA_FLUSH_MXCSR 1
-#elif defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
-#define BROVA_FLUSH_FPCR 1
-#endif
 
 namespace brova
 {
@@ -307,51 +301,6 @@ void runPortable(Block& b, const float* inL, const float* inR, float* outL, floa
 
 } // namespace kernel
 
-#if defined(BROVA_FLUSH_MXCSR)
-namespace
-{
-constexpr unsigned kFlushBits = 0x8040; // flush to zero (bit 15), denormals are zero (bit 6)
-}
-
-ScopedFlushDenormals::ScopedFlushDenormals() noexcept : saved(_mm_getcsr())
-{
-    const auto mode = static_cast<unsigned>(saved);
-    changed = (mode & kFlushBits) != kFlushBits;
-    if (changed)
-        _mm_setcsr(mode | kFlushBits);
-}
-
-ScopedFlushDenormals::~ScopedFlushDenormals()
-{
-    if (changed)
-        _mm_setcsr(static_cast<unsigned>(saved));
-}
-#elif defined(BROVA_FLUSH_FPCR)
-namespace
-{
-constexpr unsigned long long kFlushBits = 1ull << 24; // FZ
-}
-
-ScopedFlushDenormals::ScopedFlushDenormals() noexcept
-{
-    unsigned long long mode;
-    asm volatile("mrs %0, fpcr" : "=r"(mode));
-    saved = mode;
-    changed = (mode & kFlushBits) == 0;
-    if (changed)
-        asm volatile("msr fpcr, %0" : : "r"(mode | kFlushBits));
-}
-
-ScopedFlushDenormals::~ScopedFlushDenormals()
-{
-    if (changed)
-        asm volatile("msr fpcr, %0" : : "r"(saved));
-}
-#else
-ScopedFlushDenormals::ScopedFlushDenormals() noexcept = default;
-ScopedFlushDenormals::~ScopedFlushDenormals() = default;
-#endif
-
 Engine::Engine() noexcept : fastPath(kernel::fmaBuilt() && cpuHasFmaAndAvx2())
 {
     block.centreTap = kOSEQhalf[kDecimatorCentre];
@@ -517,7 +466,7 @@ void Engine::updateLineStage() noexcept
 void Engine::processBlock(const float* inLeft, const float* inRight, float* outLeft,
                           float* outRight, int numSamples) noexcept
 {
-    const ScopedFlushDenormals flush;
+    const qelmora::hw::ScopedFlushDenormals flush;
     refresh(false);
     block.hpLast[0] = block.hpLast[1] = 0.0;
     if (numSamples <= 0 || inLeft == nullptr || inRight == nullptr || outLeft == nullptr ||

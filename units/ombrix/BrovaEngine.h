@@ -152,22 +152,6 @@ bool fmaBuilt() noexcept;
 
 } // namespace kernel
 
-// Flush-to-zero and denormals-are-zero for the life of the object, on processors where the
-// control register has them; the caller's mode comes back at the end. Writes the register only
-// when the mode has to change, so a caller that already flushes pays one read.
-class ScopedFlushDenormals
-{
-public:
-    ScopedFlushDenormals() noexcept;
-    ~ScopedFlushDenormals();
-    ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;
-    ScopedFlushDenormals& operator=(const ScopedFlushDenormals&) = delete;
-
-private:
-    unsigned long long saved = 0;
-    bool changed = false;
-};
-
 // A static stage after the engine's own output, per channel (0 left, 1 right): a gain and,
 // before it, a first-order high-pass y = b0 x + s, s = b1 x - a1 y. It takes the float output
 // the engine alone would give and rounds every step as a plain loop over it would.

@@ -405,27 +405,31 @@ template <template <int> class S> static void shiftHistories(Block& b, int len) 
 
 // Per channel: does any memory hold a value that is not a number or beyond kMaxMemory? The
 // memories are [left, right] pairs, so lanes 0 and 2 are the left channel's, 1 and 3 the right's.
+// Four sets of accumulators: one set is a chain of some 40 dependent additions at the end of
+// every block, which a short block pays for in full.
 template <template <int> class S> static void findRunaways(Block& b) noexcept
 {
     using P = S<2>;
     using Q = S<4>;
-    auto peak = Q::splat(0.0);
-    auto probe = Q::splat(0.0); // x - x is 0 for a finite x, NaN otherwise
+    constexpr int kSets = 4;
+    typename Q::V peak[kSets], probe[kSets]; // x - x is 0 for a finite x, NaN otherwise
+    for (int k = 0; k < kSets; ++k)
+        peak[k] = probe[k] = Q::splat(0.0);
+    const auto take = [&](int k, typename Q::V v) noexcept
+    {
+        peak[k] = Q::maxOf(peak[k], Q::abs(v));
+        probe[k] = Q::add(probe[k], Q::sub(v, v));
+    };
     const auto scan = [&](const double* x, int n) noexcept
     {
         int i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            const auto v = Q::load(x + i);
-            peak = Q::maxOf(peak, Q::abs(v));
-            probe = Q::add(probe, Q::sub(v, v));
-        }
+        for (; i + 4 * kSets <= n; i += 4 * kSets)
+            for (int k = 0; k < kSets; ++k)
+                take(k, Q::load(x + i + 4 * k));
+        for (int k = 0; i + 4 <= n; i += 4, ++k)
+            take(k, Q::load(x + i));
         if (i < n) // one frame left
-        {
-            const auto v = Q::combine(P::load(x + i), P::splat(0.0));
-            peak = Q::maxOf(peak, Q::abs(v));
-            probe = Q::add(probe, Q::sub(v, v));
-        }
+            take(kSets - 1, Q::combine(P::load(x + i), P::splat(0.0)));
     };
     scan(b.negPrevIn, 2);
     scan(b.prevOut, 2);
@@ -433,9 +437,12 @@ template <template <int> class S> static void findRunaways(Block& b) noexcept
     scan(&b.ic2[0][0], 2 * kNumRecords);
     scan(b.s2, 2 * kS2History);
     scan(b.s1, 2 * kS1History);
+    // A NaN may leave a peak as it was, but never a probe: the sets combine without losing one.
+    const auto allPeaks = Q::maxOf(Q::maxOf(peak[0], peak[1]), Q::maxOf(peak[2], peak[3]));
+    const auto allProbes = Q::add(Q::add(probe[0], probe[1]), Q::add(probe[2], probe[3]));
     alignas(32) double peaks[4], probes[4];
-    Q::store(peaks, peak);
-    Q::store(probes, probe);
+    Q::store(peaks, allPeaks);
+    Q::store(probes, allProbes);
     for (int ch = 0; ch < 2; ++ch)
         b.runaway[ch] = !(peaks[ch] <= Engine::kMaxMemory && peaks[ch + 2] <= Engine::kMaxMemory &&
                           probes[ch] == 0.0 && probes[ch + 2] == 0.0);

@@ -1,6 +1,7 @@
 #include "client/hw/processor/HwProcessor.h"
 
 #include "client/hw/editor/HwEditor.h"
+#include "client/hw/support/HwFlushDenormals.h"
 
 #include <algorithm>
 #include <cstring>
@@ -49,8 +50,7 @@ Processor::Processor(UnitSpec spec)
         if (auto* p = parameterTree.getParameter(paramSpec.id))
         {
             hostParams.push_back(p);
-            valueCache.push_back({dynamic_cast<juce::AudioParameterFloat*>(p)});
-            valueSlots.push_back(static_cast<int>(i));
+            valueSources.push_back({p, dynamic_cast<juce::AudioParameterFloat*>(p), i});
         }
         else
         {
@@ -203,33 +203,33 @@ void Processor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::Mid
 
 void Processor::readValues() noexcept
 {
-    for (size_t i = 0; i < hostParams.size(); ++i)
+    float* const slots = values.data();
+    for (auto& source : valueSources)
     {
-        auto& slot = values[static_cast<size_t>(valueSlots[i])];
-        auto& cache = valueCache[i];
-        if (cache.asFloat == nullptr)
+        float& slot = slots[source.slot];
+        if (source.asFloat == nullptr)
         {
-            slot = hostParams[i]->getValue();
+            slot = source.param->getValue();
             continue;
         }
         // Compared by bits: the same plain value always converts to the same normalised one.
-        const auto plain = cache.asFloat->get();
+        const auto plain = source.asFloat->get();
         std::uint32_t bits;
         std::memcpy(&bits, &plain, sizeof bits);
-        if (!cache.known || bits != cache.plainBits)
+        if (!source.known || bits != source.plainBits)
         {
-            cache.normalised = cache.asFloat->convertTo0to1(plain);
-            cache.plainBits = bits;
-            cache.known = true;
+            source.normalised = source.asFloat->convertTo0to1(plain);
+            source.plainBits = bits;
+            source.known = true;
         }
-        slot = cache.normalised;
+        slot = source.normalised;
     }
 }
 
 void Processor::runBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                          bool hostBypass) noexcept
 {
-    const juce::ScopedNoDenormals noDenormals;
+    const ScopedFlushDenormals noDenormals;
 
     midiLearn.processMidi(midi);
 

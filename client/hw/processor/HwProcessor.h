@@ -147,17 +147,19 @@ private:
     // Audio path state: only prepareToPlay, reset and processBlock touch these.
     std::unique_ptr<Port> port;
     std::vector<juce::RangedAudioParameter*> hostParams; // one per ParamSpec that has one
-    std::vector<int> valueSlots;                         // index in values of each hostParams entry
+    // Where each host parameter's value comes from and goes to, in one array the block walks.
     // A float parameter's getValue() converts its plain value, with powf on a skewed range, on
     // every call: the block reads the plain value and converts it only when it changed.
-    struct ValueCache
+    struct ValueSource
     {
+        juce::RangedAudioParameter* param = nullptr;
         juce::AudioParameterFloat* asFloat = nullptr; // null: getValue() is already cheap
+        size_t slot = 0;                              // index in values
         std::uint32_t plainBits = 0;
         bool known = false;
         float normalised = 0.0f;
     };
-    std::vector<ValueCache> valueCache; // one per hostParams entry
+    std::vector<ValueSource> valueSources; // one per hostParams entry
     juce::RangedAudioParameter* bypassParam = nullptr;
     std::vector<float> values;
     std::vector<float> monoScratch; // second channel of a one-channel block
