@@ -257,9 +257,7 @@ void Processor::runBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
     MeterFrame frame;
     frame.bypassed = hostBypass || (bypassParam != nullptr && bypassParam->getValue() >= 0.5f);
 
-    const auto in = measure(left, right, n);
-    frame.inPeak = in.peak;
-    frame.inMeanSquare = in.meanSquare;
+    measureInto(left, right, n, frame.inPeak, frame.inMeanSquare);
 
     // Read once: the input and output streams must cover the same blocks.
     const bool streams = taps.streamsOn.load(std::memory_order_relaxed);

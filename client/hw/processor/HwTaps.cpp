@@ -60,47 +60,65 @@ void accumulateSse2(const float* const (&channels)[2], int n, float& peak,
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QM_METER_AVX 1
-// The same lanes four doubles wide, for processors that have them.
+// The same lanes four doubles wide, for processors that have them. Both channels advance in
+// one loop, so that each sum's chain of additions is half as long: at 32 frames a block the
+// meters' cost is the latency of that chain and of the reductions after it.
+__attribute__((target("avx"), always_inline)) inline void takeAvx(const float* samples,
+                                                                  __m256 absMask, __m256& peaks,
+                                                                  __m256d& sumLo,
+                                                                  __m256d& sumHi) noexcept
+{
+    const __m256 a = _mm256_loadu_ps(samples);
+    // The peak is the second operand, so a NaN sample leaves it as it was.
+    peaks = _mm256_max_ps(_mm256_and_ps(a, absMask), peaks);
+    const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(a));
+    const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(a, 1));
+    sumLo = _mm256_add_pd(sumLo, _mm256_mul_pd(lo, lo));
+    sumHi = _mm256_add_pd(sumHi, _mm256_mul_pd(hi, hi));
+}
+
 __attribute__((target("avx"))) void accumulateAvx(const float* const (&channels)[2], int n,
                                                   float& peak, double& sumSquares) noexcept
 {
     const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    __m256 peaks = _mm256_setzero_ps();
+    __m256 peaks[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
     __m256d sums[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
                        _mm256_setzero_pd()};
+    const float* const left = channels[0] != nullptr ? channels[0] : channels[1];
+    const float* const right = channels[0] != nullptr ? channels[1] : nullptr;
+    int i = 0;
+    if (left != nullptr)
+    {
+        if (right != nullptr)
+            for (; i + 8 <= n; i += 8)
+            {
+                takeAvx(left + i, absMask, peaks[0], sums[0], sums[1]);
+                takeAvx(right + i, absMask, peaks[1], sums[2], sums[3]);
+            }
+        else
+            for (; i + 16 <= n; i += 16)
+            {
+                takeAvx(left + i, absMask, peaks[0], sums[0], sums[1]);
+                takeAvx(left + i + 8, absMask, peaks[1], sums[2], sums[3]);
+            }
+    }
+
+    // What is left is under 16 samples: two short chains instead of one.
     float tailPeak = 0.0f;
-    double tailSum = 0.0;
-    for (const auto* samples : channels)
+    double tailSums[2] = {0.0, 0.0};
+    for (const auto* samples : {left, right})
     {
         if (samples == nullptr)
             continue;
-        int i = 0;
-        for (; i + 16 <= n; i += 16)
+        for (int j = i; j < n; ++j)
         {
-            const __m256 a = _mm256_loadu_ps(samples + i);
-            const __m256 b = _mm256_loadu_ps(samples + i + 8);
-            // The peak is the second operand, so a NaN sample leaves it as it was.
-            peaks = _mm256_max_ps(_mm256_and_ps(a, absMask), peaks);
-            peaks = _mm256_max_ps(_mm256_and_ps(b, absMask), peaks);
-            const __m128 q[4] = {_mm256_castps256_ps128(a), _mm256_extractf128_ps(a, 1),
-                                 _mm256_castps256_ps128(b), _mm256_extractf128_ps(b, 1)};
-            for (int k = 0; k < 4; ++k)
-            {
-                const __m256d d = _mm256_cvtps_pd(q[k]);
-                sums[k] = _mm256_add_pd(sums[k], _mm256_mul_pd(d, d));
-            }
-        }
-        // What is left is under 16 samples: two short chains instead of one.
-        double tailSums[2] = {0.0, 0.0};
-        for (; i < n; ++i)
-        {
-            const auto v = samples[i];
+            const auto v = samples[j];
             tailPeak = juce::jmax(tailPeak, std::abs(v));
-            tailSums[i & 1] += static_cast<double>(v) * static_cast<double>(v);
+            tailSums[j & 1] += static_cast<double>(v) * static_cast<double>(v);
         }
-        tailSum += tailSums[0] + tailSums[1];
     }
-    __m128 m = _mm_max_ps(_mm256_castps256_ps128(peaks), _mm256_extractf128_ps(peaks, 1));
+    const __m256 p8 = _mm256_max_ps(peaks[0], peaks[1]);
+    __m128 m = _mm_max_ps(_mm256_castps256_ps128(p8), _mm256_extractf128_ps(p8, 1));
     m = _mm_max_ps(m, _mm_movehl_ps(m, m));
     m = _mm_max_ss(m, _mm_shuffle_ps(m, m, 1));
     peak = juce::jmax(juce::jmax(peak, _mm_cvtss_f32(m)), tailPeak);
@@ -108,7 +126,7 @@ __attribute__((target("avx"))) void accumulateAvx(const float* const (&channels)
     const __m256d s4 =
         _mm256_add_pd(_mm256_add_pd(sums[0], sums[1]), _mm256_add_pd(sums[2], sums[3]));
     const __m128d s = _mm_add_pd(_mm256_castpd256_pd128(s4), _mm256_extractf128_pd(s4, 1));
-    sumSquares += _mm_cvtsd_f64(_mm_add_sd(s, _mm_unpackhi_pd(s, s))) + tailSum;
+    sumSquares += _mm_cvtsd_f64(_mm_add_sd(s, _mm_unpackhi_pd(s, s))) + (tailSums[0] + tailSums[1]);
 }
 
 bool cpuHasAvx() noexcept
@@ -165,26 +183,25 @@ void accumulate(const float* const (&channels)[2], int n, float& peak, double& s
 #endif
 } // namespace
 
-Level measure(const float* left, const float* right, int n) noexcept
+void measureInto(const float* left, const float* right, int n, float& peak,
+                 float& meanSquare) noexcept
 {
-    Level level;
+    peak = 0.0f;
+    meanSquare = 0.0f;
     const auto counted = ((left != nullptr ? 1 : 0) + (right != nullptr ? 1 : 0)) * n;
     if (n <= 0 || counted == 0)
-        return level;
+        return;
 
     const float* const channels[2] = {left, right};
     double sumSquares = 0.0;
-    accumulate(channels, n, level.peak, sumSquares);
-    level.meanSquare = static_cast<float>(sumSquares / counted);
-    return level;
+    accumulate(channels, n, peak, sumSquares);
+    meanSquare = static_cast<float>(sumSquares * (1.0 / counted));
 }
 
 void Taps::tapOutput(const float* left, const float* right, int n, MeterFrame& frame,
                      bool streams) noexcept
 {
-    const auto out = measure(left, right, n);
-    frame.outPeak = out.peak;
-    frame.outMeanSquare = out.meanSquare;
+    measureInto(left, right, n, frame.outPeak, frame.outMeanSquare);
     frame.numSamples = n;
 
     if (streams && left != nullptr)

@@ -38,7 +38,17 @@ struct Level
     float peak = 0.0f;
     float meanSquare = 0.0f;
 };
-Level measure(const float* left, const float* right, int n) noexcept;
+// The same into the caller's own fields.
+// Written in place: handing back the two floats together makes the compiler pack them through
+// memory, and the processor then waits for the two stores before it can load them as one.
+void measureInto(const float* left, const float* right, int n, float& peak,
+                 float& meanSquare) noexcept;
+inline Level measure(const float* left, const float* right, int n) noexcept
+{
+    Level level;
+    measureInto(left, right, n, level.peak, level.meanSquare);
+    return level;
+}
 
 // Counts on both sides of one FIFO, so that an emptying asked for on the writer's side is done
 // by the reader (see above).
