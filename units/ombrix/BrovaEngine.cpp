@@ -113,6 +113,14 @@ template <int N> struct Lanes
     {
         return map([&](int i) { return fromBits(a.v[i] < b.v[i] ? ~0ull : 0ull); });
     }
+    BROVA_LANE V notAtMost(V a, V b) noexcept
+    {
+        return map([&](int i) { return fromBits(a.v[i] <= b.v[i] ? 0ull : ~0ull); });
+    }
+    BROVA_LANE V either(V a, V b) noexcept
+    {
+        return map([&](int i) { return fromBits(bits(a.v[i]) | bits(b.v[i])); });
+    }
     BROVA_LANE V select(V mask, V a, V b) noexcept
     {
         return map([&](int i) { return bits(mask.v[i]) != 0 ? a.v[i] : b.v[i]; });
@@ -480,15 +488,15 @@ void Engine::processBlock(const float* inLeft, const float* inRight, float* outL
     b.filtersIn = current.filtersIn;
     b.lfBell = current.lfBell;
     b.hfBell = current.hfBell;
-    const int stageRecord[kernel::kNumStages] = {kHpf1,
-                                                 kLpf,
-                                                 kHpf2,
-                                                 current.lfBell != 0 ? kLfBell : kLfShelf,
-                                                 kLmf,
-                                                 kHmf,
-                                                 current.hfBell != 0 ? kHfBell : kHfShelf};
-    for (int k = 0; k < kernel::kNumStages; ++k)
-        b.stageRecord[k] = stageRecord[k];
+    // Field by field: copied from a local array, the stores of its elements had to reach
+    // memory before the copy's wide load could read them.
+    b.stageRecord[kernel::kStageHpf1] = kHpf1;
+    b.stageRecord[kernel::kStageLpf] = kLpf;
+    b.stageRecord[kernel::kStageHpf2] = kHpf2;
+    b.stageRecord[kernel::kStageLf] = current.lfBell != 0 ? kLfBell : kLfShelf;
+    b.stageRecord[kernel::kStageLmf] = kLmf;
+    b.stageRecord[kernel::kStageHmf] = kHmf;
+    b.stageRecord[kernel::kStageHf] = current.hfBell != 0 ? kHfBell : kHfShelf;
 
     if (usesFastPath())
         kernel::runFma(b, inLeft, inRight, outLeft, outRight, numSamples);

@@ -64,6 +64,8 @@ template <> struct Lanes<4>
     // vmaxpd returns its second operand unless the first is greater, as the portable form does.
     static V maxOf(V a, V b) noexcept { return _mm256_max_pd(a, b); }
     static V less(V a, V b) noexcept { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+    static V notAtMost(V a, V b) noexcept { return _mm256_cmp_pd(a, b, _CMP_NLE_UQ); }
+    static V either(V a, V b) noexcept { return _mm256_or_pd(a, b); }
     static V select(V mask, V a, V b) noexcept { return _mm256_blendv_pd(b, a, mask); }
     static V keep(V mask, V a) noexcept { return _mm256_and_pd(mask, a); }
     static V withSignOf(V magnitude, V source) noexcept

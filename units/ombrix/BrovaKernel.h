@@ -14,7 +14,8 @@
 //   V splat(double); V load(const double*); void store(double*, V);
 //   add, sub, mul, div; fma(a, b, c) = a * b + c, fms(a, b, c) = a * b - c and
 //   fnma(a, b, c) = c - a * b, each rounded once; neg, abs (sign bit only);
-//   maxOf(a, b) = a > b ? a : b; less(a, b) -> mask; select(mask, a, b); keep(mask, a) = mask ? a :
+//   maxOf(a, b) = a > b ? a : b; less(a, b) -> mask; notAtMost(a, b) -> mask of !(a <= b), set
+//   for a NaN; either(mask, mask); select(mask, a, b); keep(mask, a) = mask ? a :
 //   +0; withSignOf(magnitude, source); flipSign(a, signMask); signOfParity(x + 1.5 * 2^52) -> sign
 //   bit set for an odd integer x; pow2(n + 1.5 * 2^52) -> 2^n for an integer n in the normal range.
 // S<4> says whether two sums side by side pay (kPairedSums: in registers yes, through library
@@ -28,6 +29,7 @@
 
 #include "units/ombrix/BrovaEngine.h"
 
+#include <cstdint>
 #include <cstring>
 
 // The whole pass must become one loop body: a call inside it would spill every register.
@@ -405,21 +407,19 @@ template <template <int> class S> static void shiftHistories(Block& b, int len) 
 
 // Per channel: does any memory hold a value that is not a number or beyond kMaxMemory? The
 // memories are [left, right] pairs, so lanes 0 and 2 are the left channel's, 1 and 3 the right's.
-// Four sets of accumulators: one set is a chain of some 40 dependent additions at the end of
-// every block, which a short block pays for in full.
+// One comparison a value, into four sets of flags: one set alone would be a chain of some 40
+// dependent steps at the end of every block, which a short block pays for in full.
 template <template <int> class S> static void findRunaways(Block& b) noexcept
 {
     using P = S<2>;
     using Q = S<4>;
     constexpr int kSets = 4;
-    typename Q::V peak[kSets], probe[kSets]; // x - x is 0 for a finite x, NaN otherwise
-    for (int k = 0; k < kSets; ++k)
-        peak[k] = probe[k] = Q::splat(0.0);
+    const auto limit = Q::splat(Engine::kMaxMemory);
+    typename Q::V flags[kSets];
+    for (auto& f : flags)
+        f = Q::splat(0.0);
     const auto take = [&](int k, typename Q::V v) noexcept
-    {
-        peak[k] = Q::maxOf(peak[k], Q::abs(v));
-        probe[k] = Q::add(probe[k], Q::sub(v, v));
-    };
+    { flags[k] = Q::either(flags[k], Q::notAtMost(Q::abs(v), limit)); };
     const auto scan = [&](const double* x, int n) noexcept
     {
         int i = 0;
@@ -437,15 +437,12 @@ template <template <int> class S> static void findRunaways(Block& b) noexcept
     scan(&b.ic2[0][0], 2 * kNumRecords);
     scan(b.s2, 2 * kS2History);
     scan(b.s1, 2 * kS1History);
-    // A NaN may leave a peak as it was, but never a probe: the sets combine without losing one.
-    const auto allPeaks = Q::maxOf(Q::maxOf(peak[0], peak[1]), Q::maxOf(peak[2], peak[3]));
-    const auto allProbes = Q::add(Q::add(probe[0], probe[1]), Q::add(probe[2], probe[3]));
-    alignas(32) double peaks[4], probes[4];
-    Q::store(peaks, allPeaks);
-    Q::store(probes, allProbes);
+    alignas(32) double stored[4];
+    Q::store(stored, Q::either(Q::either(flags[0], flags[1]), Q::either(flags[2], flags[3])));
+    std::uint64_t set[4];
+    std::memcpy(set, stored, sizeof set);
     for (int ch = 0; ch < 2; ++ch)
-        b.runaway[ch] = !(peaks[ch] <= Engine::kMaxMemory && peaks[ch + 2] <= Engine::kMaxMemory &&
-                          probes[ch] == 0.0 && probes[ch + 2] == 0.0);
+        b.runaway[ch] = (set[ch] | set[ch + 2]) != 0;
 }
 
 template <template <int> class S>

@@ -4,6 +4,7 @@
 #include "units/ombrix/OmbrixTable.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -14,6 +15,21 @@ namespace
 {
 
 constexpr double kSwitchOn = 0.5;
+
+// Every value by its bits, without stopping at the first difference: a loop the compiler makes
+// into a few vector steps, where a library comparison was a call that cost more than the test.
+bool sameBits(const float* a, const float* b) noexcept
+{
+    std::uint32_t difference = 0;
+    for (int i = 0; i < kNumParams; ++i)
+    {
+        std::uint32_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        difference |= x ^ y;
+    }
+    return difference == 0;
+}
 
 double clampTo(double x, double lo, double hi) noexcept
 {
@@ -104,7 +120,7 @@ void OmbrixPort::apply(const float* values)
         return;
     // The owner calls this before every block, nearly always with the values of the last one:
     // the same values give the same settings.
-    if (applied && std::memcmp(values, lastValues, sizeof lastValues) == 0)
+    if (applied && sameBits(values, lastValues))
         return;
     std::memcpy(lastValues, values, sizeof lastValues);
     applied = true;
