@@ -12,9 +12,9 @@ namespace
 {
 // Strict floating point keeps a plain loop as one long chain of dependent additions, which
 // made the meters a tenth of the engine's cost. Independent lanes remove the chain; the squares
-// of floats are exact in double, so only the order of the additions differs. Both channels
-// share the lanes and the lanes are summed as a tree, once a measurement: at 32 frames a block
-// the reductions had cost more than the lanes.
+// of floats are exact in double, so only the order of the additions differs. The lanes of both
+// channels are summed as a tree, once a measurement: at 32 frames a block the reductions had
+// cost more than the lanes.
 #if defined(__SSE2__)
 void accumulateSse2(const float* const (&channels)[2], int n, float& peak,
                     double& sumSquares) noexcept

@@ -38,9 +38,9 @@ struct Level
     float peak = 0.0f;
     float meanSquare = 0.0f;
 };
-// The same into the caller's own fields.
-// Written in place: handing back the two floats together makes the compiler pack them through
-// memory, and the processor then waits for the two stores before it can load them as one.
+// The same, written into the caller's own fields: handing the two floats back together makes
+// the compiler pack them through memory, and the processor then waits for both stores before
+// it can load them as one.
 void measureInto(const float* left, const float* right, int n, float& peak,
                  float& meanSquare) noexcept;
 inline Level measure(const float* left, const float* right, int n) noexcept
