@@ -273,15 +273,23 @@ static void linePass(Block& b, const float* inL, const float* inR, int len,
                 hp.step(b, job.left, job.right, i);
     };
 
+    // The nonlinearity runs one pair of frames behind the recurrence: its inputs are ready when
+    // it is issued, so its long chains fill the gaps the division leaves instead of queueing
+    // behind it.
     int i = 0;
+    auto behind = Q::splat(0.0);
     for (; i + 1 < len; i += 2)
     {
         const auto y0 = lineStep(i);
         const auto y1 = lineStep(i + 1);
         highPassStep(i);
         highPassStep(i + 1);
-        Q::store(b.u + 2 * i, shape(Q::combine(y0, y1)));
+        if (i > 0)
+            Q::store(b.u + 2 * (i - 2), shape(behind));
+        behind = Q::combine(y0, y1);
     }
+    if (i > 0)
+        Q::store(b.u + 2 * (i - 2), shape(behind));
     if (i < len)
     {
         highPassStep(i);
