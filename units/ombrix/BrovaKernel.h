@@ -405,12 +405,24 @@ static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
     }
 }
 
-// The newest pairs move to the front for the next pass. For a short pass source and destination
-// overlap, which a plain loop would copy one value at a time.
+// The newest pairs move to the front for the next pass, four values at a time from the front:
+// each is loaded before the store that could overlap it, so a short pass whose source and
+// destination overlap copies correctly, without the library call a block paid twice.
 template <template <int> class S> static void shiftHistories(Block& b, int len) noexcept
 {
-    std::memmove(b.s2, b.s2 + 2 * len, sizeof(double) * 2 * kS2History);
-    std::memmove(b.s1, b.s1 + 2 * len, sizeof(double) * 2 * kS1History);
+    using P = S<2>;
+    using Q = S<4>;
+    const auto shift = [len](double* history, int size) noexcept
+    {
+        const double* from = history + 2 * len;
+        int j = 0;
+        for (; j + 4 <= size; j += 4)
+            Q::store(history + j, Q::load(from + j));
+        if (j < size) // one frame left
+            P::store(history + j, P::load(from + j));
+    };
+    shift(b.s2, 2 * kS2History);
+    shift(b.s1, 2 * kS1History);
 }
 
 // Per channel: does any memory hold a value that is not a number or beyond kMaxMemory? The
