@@ -373,6 +373,27 @@ bool differs(double a, double b) noexcept
     std::memcpy(&y, &b, sizeof y);
     return x != y;
 }
+
+constexpr double Settings::*kNumbers[] = {
+    &Settings::sampleRate, &Settings::inputDb,  &Settings::hfKHz,     &Settings::hfGainDb,
+    &Settings::hmfHz,      &Settings::hmfQ,     &Settings::hmfGainDb, &Settings::hpfHz,
+    &Settings::lfHz,       &Settings::lfGainDb, &Settings::lmfHz,     &Settings::lmfQ,
+    &Settings::lmfGainDb,  &Settings::lpfHz,    &Settings::outputDb};
+
+// Every number by its bits, without stopping at the first difference: nearly every block finds
+// them all unchanged, and one pass costs less than a branch and a copy a setting.
+bool sameNumbers(const Settings& a, const Settings& b) noexcept
+{
+    std::uint64_t difference = 0;
+    for (const auto field : kNumbers)
+    {
+        std::uint64_t x, y;
+        std::memcpy(&x, &(a.*field), sizeof x);
+        std::memcpy(&y, &(b.*field), sizeof y);
+        difference |= x ^ y;
+    }
+    return difference == 0;
+}
 } // namespace
 
 // Coefficients are pure functions of their settings, so skipping the unchanged ones gives the
@@ -382,6 +403,8 @@ void Engine::refresh(bool all) noexcept
 {
     const Settings& s = current;
     const Settings& a = applied;
+    if (!all && computed && sameNumbers(s, a))
+        return;
     all = all || !computed || differs(s.sampleRate, a.sampleRate);
     const double fs = validRate(s.sampleRate);
     const double fs2 = 2.0 * fs;

@@ -92,7 +92,8 @@ enum OutputMode
 {
     kOutputPlain,
     kOutputGain,
-    kOutputCoupled
+    kOutputCoupled,
+    kOutputCoupledLast // a block's last chunk: its high-pass runs in the same pass
 };
 
 // The records that can run in a block, in signal order.

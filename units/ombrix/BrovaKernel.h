@@ -181,7 +181,8 @@ BROVA_KERNEL_INLINE typename P::V svfZero(const SvfCoeffs<P>& c, SvfState<P>& s)
 
 // The output stage's coupling high-pass, both channels in one register, one frame after another
 // (y = b0 x + s, s = b1 x - a1 y), then its gain. Its recurrence is a chain of dependent steps,
-// so it runs beside the next pass's line stage, whose division leaves the processor room.
+// so it runs beside other work: the next chunk's line stage, whose division leaves the processor
+// room, or for a block's last chunk the decimator's sums, which would otherwise wait for it.
 template <class P> struct HighPass
 {
     typename P::V b0, b1, a1, gain, state, last;
@@ -195,7 +196,11 @@ template <class P> struct HighPass
     // Frame i of a chunk whose inputs wait in b.pending.
     BROVA_KERNEL_INLINE_MEMBER void step(const Block& b, float* outL, float* outR, int i) noexcept
     {
-        const auto x = P::load(b.pending + 2 * i);
+        step(P::load(b.pending + 2 * i), outL, outR, i);
+    }
+
+    BROVA_KERNEL_INLINE_MEMBER void step(typename P::V x, float* outL, float* outR, int i) noexcept
+    {
         last = P::add(P::mul(b0, x), state);
         state = P::sub(P::mul(b1, x), P::mul(a1, last));
         P::storeFrame(outL, outR, i, P::mul(last, gain));
@@ -215,14 +220,6 @@ struct Pending
     float* right = nullptr;
     int len = 0;
 };
-
-template <template <int> class S> static void highPassPass(Block& b, const Pending& job) noexcept
-{
-    HighPass<S<2>> hp(b);
-    for (int i = 0; i < job.len; ++i)
-        hp.step(b, job.left, job.right, i);
-    hp.save(b);
-}
 
 // The line stage and the nonlinearity, two channels per register: the recurrence advances one
 // frame at a time while the nonlinearity of two frames at once fills the gaps its division
@@ -273,15 +270,23 @@ static void linePass(Block& b, const float* inL, const float* inR, int len,
                 hp.step(b, job.left, job.right, i);
     };
 
+    // The nonlinearity runs one pair of frames behind the recurrence: its inputs are ready when
+    // it is issued, so its long chains fill the gaps the division leaves instead of queueing
+    // behind it.
     int i = 0;
+    auto behind = Q::splat(0.0);
     for (; i + 1 < len; i += 2)
     {
         const auto y0 = lineStep(i);
         const auto y1 = lineStep(i + 1);
         highPassStep(i);
         highPassStep(i + 1);
-        Q::store(b.u + 2 * i, shape(Q::combine(y0, y1)));
+        if (i > 0)
+            Q::store(b.u + 2 * (i - 2), shape(behind));
+        behind = Q::combine(y0, y1);
     }
+    if (i > 0)
+        Q::store(b.u + 2 * (i - 2), shape(behind));
     if (i < len)
     {
         highPassStep(i);
@@ -343,7 +348,8 @@ static void bandPass(Block& b, int len) noexcept
 // which leaves only second samples around the centre. Sums run from the centre outward.
 //
 // The output stage takes the float the engine alone would give: its gain follows here, while the
-// coupling high-pass's input waits in b.pending for the next pass.
+// coupling high-pass's input waits in b.pending for the next pass, or in a block's last chunk
+// goes through the high-pass at once.
 template <template <int> class S, int mode>
 static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
 {
@@ -355,6 +361,7 @@ static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
     const auto two = Q::splat(2.0);
     const auto gOut = Q::splat(b.gOut);
     const auto gain = Q::load(b.outGain);
+    HighPass<S<2>> hp(b);
 
     const auto tapPair = [&b](int i, int m)
     { return Q::add(Q::load(b.s2 + 2 * (near + i + m)), Q::load(b.s2 + 2 * (farBack + i - m))); };
@@ -364,6 +371,14 @@ static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
         if constexpr (mode == kOutputCoupled)
         {
             Q::store(b.pending + 2 * i, Q::throughFloat(out)); // the high-pass comes later
+            return;
+        }
+        if constexpr (mode == kOutputCoupledLast)
+        {
+            const auto x = Q::throughFloat(out);
+            hp.step(Q::lowHalf(x), outL, outR, i);
+            if (second)
+                hp.step(Q::highHalf(x), outL, outR, i + 1);
             return;
         }
         if constexpr (mode == kOutputGain)
@@ -395,14 +410,28 @@ static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
             acc = Q::fma(Q::splat(b.taps[m]), tapPair(i, m), acc);
         finish(i, acc, i + 1 < len);
     }
+    if constexpr (mode == kOutputCoupledLast)
+        hp.save(b);
 }
 
-// The newest pairs move to the front for the next pass. For a short pass source and destination
-// overlap, which a plain loop would copy one value at a time.
+// The newest pairs move to the front for the next pass, four values at a time from the front:
+// each is loaded before the store that could overlap it, so a short pass whose source and
+// destination overlap copies correctly, without the library call a block paid twice.
 template <template <int> class S> static void shiftHistories(Block& b, int len) noexcept
 {
-    std::memmove(b.s2, b.s2 + 2 * len, sizeof(double) * 2 * kS2History);
-    std::memmove(b.s1, b.s1 + 2 * len, sizeof(double) * 2 * kS1History);
+    using P = S<2>;
+    using Q = S<4>;
+    const auto shift = [len](double* history, int size) noexcept
+    {
+        const double* from = history + 2 * len;
+        int j = 0;
+        for (; j + 4 <= size; j += 4)
+            Q::store(history + j, Q::load(from + j));
+        if (j < size) // one frame left
+            P::store(history + j, P::load(from + j));
+    };
+    shift(b.s2, 2 * kS2History);
+    shift(b.s1, 2 * kS1History);
 }
 
 // Per channel: does any memory hold a value that is not a number or beyond kMaxMemory? The
@@ -449,7 +478,8 @@ template <template <int> class S>
 static void runBlock(Block& b, const float* inL, const float* inR, float* outL, float* outR,
                      int numSamples) noexcept
 {
-    // The high-pass of each chunk runs during the next chunk's line pass, the last one's alone.
+    // The high-pass of each chunk runs during the next chunk's line pass, the last one's during
+    // its own decimator pass.
     Pending job;
     for (int start = 0; start < numSamples; start += kChunk)
     {
@@ -492,18 +522,19 @@ static void runBlock(Block& b, const float* inL, const float* inR, float* outL, 
             decimatePass<S, kOutputGain>(b, outL + start, outR + start, len);
             break;
         case kOutputCoupled:
-            decimatePass<S, kOutputCoupled>(b, outL + start, outR + start, len);
+            if (start + len < numSamples)
+                decimatePass<S, kOutputCoupled>(b, outL + start, outR + start, len);
+            else
+                decimatePass<S, kOutputCoupledLast>(b, outL + start, outR + start, len);
             break;
         default:
             decimatePass<S, kOutputPlain>(b, outL + start, outR + start, len);
             break;
         }
-        if (b.outputMode == kOutputCoupled)
+        if (b.outputMode == kOutputCoupled && start + len < numSamples)
             job = Pending{outL + start, outR + start, len};
         shiftHistories<S>(b, len);
     }
-    if (job.len > 0)
-        highPassPass<S>(b, job);
     findRunaways<S>(b);
 }
 

@@ -58,6 +58,7 @@ Processor::Processor(UnitSpec spec)
         }
     }
     bypassParam = parameterTree.getParameter(bypassId);
+    bypassSwitch = dynamic_cast<juce::AudioParameterBool*>(bypassParam);
 
     reportLatency(port->latencySamples());
     portLatency.store(reportedLatency.load(std::memory_order_relaxed), std::memory_order_relaxed);
@@ -255,7 +256,9 @@ void Processor::runBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
     }
 
     MeterFrame frame;
-    frame.bypassed = hostBypass || (bypassParam != nullptr && bypassParam->getValue() >= 0.5f);
+    frame.bypassed = hostBypass || (bypassSwitch != nullptr ? bypassSwitch->get()
+                                                            : bypassParam != nullptr &&
+                                                                  bypassParam->getValue() >= 0.5f);
 
     measureInto(left, right, n, frame.inPeak, frame.inMeanSquare);
 
@@ -308,6 +311,20 @@ void Processor::processPort(float* left, float* right, int n) noexcept
     }
 }
 
+namespace
+{
+// Most blocks are short: inline moves cost less than the library call each channel paid twice.
+void copySamples(float* dest, const float* src, int n) noexcept
+{
+    constexpr int kStep = 8;
+    int i = 0;
+    for (; i + kStep <= n; i += kStep)
+        std::memcpy(dest + i, src + i, sizeof(float) * kStep);
+    for (; i < n; ++i)
+        dest[i] = src[i];
+}
+} // namespace
+
 void Processor::keepDry(const float* left, const float* right, int n) noexcept
 {
     if (ringSize <= 0 || n <= 0)
@@ -327,8 +344,8 @@ void Processor::keepDry(const float* left, const float* right, int n) noexcept
             continue;
         const auto* src = channels[c] + skipped;
         auto* ring = dryRing.data() + c * static_cast<size_t>(ringSize);
-        std::copy(src, src + first, ring + start);
-        std::copy(src + first, src + kept, ring);
+        copySamples(ring + start, src, first);
+        copySamples(ring, src + first, kept - first);
     }
     ringWrite = (ringWrite + n) & (ringSize - 1);
 }

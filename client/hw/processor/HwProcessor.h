@@ -161,6 +161,7 @@ private:
     };
     std::vector<ValueSource> valueSources; // one per hostParams entry
     juce::RangedAudioParameter* bypassParam = nullptr;
+    juce::AudioParameterBool* bypassSwitch = nullptr; // read without a virtual call
     std::vector<float> values;
     std::vector<float> monoScratch; // second channel of a one-channel block
     std::vector<float> dryRing;     // ringSize samples of the left channel, then of the right

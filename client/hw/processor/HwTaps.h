@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/hw/support/HwSpscFifo.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -10,7 +12,7 @@
 // each a single-producer (audio thread) single-consumer (editor tick) lock-free FIFO of fixed
 // size. The writer never waits: what does not fit is dropped.
 //
-// Emptying a FIFO is the reader's business. juce::AbstractFifo::reset() moves both positions,
+// Emptying a FIFO is the reader's business. Resetting a FIFO moves both of its positions,
 // which is only safe when neither side is running; preparation may run on a host thread while
 // the editor tick reads. So the preparing side only publishes how many items had been written by
 // then, and the reader skips up to that count before it next reads: each position keeps the one
@@ -125,7 +127,7 @@ public:
     // Preparing side, never while the writer runs: what the stream holds now is never read.
     void requestReset() noexcept { reset.request(); }
 
-    juce::AbstractFifo fifo{N};
+    SpscFifo fifo{N};
     std::vector<float> buffer;
 
 private:
@@ -192,7 +194,7 @@ public:
     // Preparing side, never while the writer runs: what the four FIFOs hold now is never read.
     void requestReset() noexcept;
 
-    juce::AbstractFifo frameFifo{frameCapacity};
+    SpscFifo frameFifo{frameCapacity};
     std::vector<MeterFrame> frames;
     Stream inMid;
     Stream outMid;
