@@ -13,23 +13,14 @@ namespace
 {
 using qelmora::hw::SpscFifo;
 
-std::array<int, 4> blocks(bool write, SpscFifo& ours, int n)
+// The blocks a request is given, by our FIFO or by the framework's.
+template <class Fifo> std::array<int, 4> blocks(bool write, Fifo& fifo, int n)
 {
     std::array<int, 4> b{};
     if (write)
-        ours.prepareToWrite(n, b[0], b[1], b[2], b[3]);
+        fifo.prepareToWrite(n, b[0], b[1], b[2], b[3]);
     else
-        ours.prepareToRead(n, b[0], b[1], b[2], b[3]);
-    return b;
-}
-
-std::array<int, 4> blocks(bool write, juce::AbstractFifo& theirs, int n)
-{
-    std::array<int, 4> b{};
-    if (write)
-        theirs.prepareToWrite(n, b[0], b[1], b[2], b[3]);
-    else
-        theirs.prepareToRead(n, b[0], b[1], b[2], b[3]);
+        fifo.prepareToRead(n, b[0], b[1], b[2], b[3]);
     return b;
 }
 
