@@ -203,6 +203,11 @@ template <int N> struct Lanes
             right[i + 1] = static_cast<float>(a.v[3]);
         }
     }
+    BROVA_LANE void storeFourFrames(float* left, float* right, int i, V a, V b) noexcept
+    {
+        storeFrames(left, right, i, a, true);
+        storeFrames(left, right, i + 2, b, true);
+    }
 };
 
 constexpr double kPi = 3.14159265358979323846;
@@ -381,7 +386,7 @@ constexpr double Settings::*kNumbers[] = {
     &Settings::lmfGainDb,  &Settings::lpfHz,    &Settings::outputDb};
 
 // Every number by its bits, without stopping at the first difference: nearly every block finds
-// them all unchanged, and one pass costs less than a branch and a copy a setting.
+// them all unchanged, and one pass costs less than a branch for each and a copy of them all.
 bool sameNumbers(const Settings& a, const Settings& b) noexcept
 {
     std::uint64_t difference = 0;

@@ -102,6 +102,13 @@ template <> struct Lanes<4>
             _mm_store_ss(right + i + 1, _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 3, 3, 3)));
         }
     }
+    static void storeFourFrames(float* left, float* right, int i, V a, V b) noexcept
+    {
+        const __m128 f0 = _mm256_cvtpd_ps(a); // L[i], R[i], L[i + 1], R[i + 1]
+        const __m128 f1 = _mm256_cvtpd_ps(b); // the same for i + 2 and i + 3
+        _mm_storeu_ps(left + i, _mm_shuffle_ps(f0, f1, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(right + i, _mm_shuffle_ps(f0, f1, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
 };
 
 } // namespace

@@ -21,7 +21,8 @@
 // S<4> says whether two sums side by side pay (kPairedSums: in registers yes, through library
 // calls no). S<2> also loads a frame from two float channels and stores one (loadFrame,
 // storeFrame); S<4> combines two S<2> values into one (combine, lowHalf, highHalf), rounds each
-// lane to float and back (throughFloat) and stores two frames to the float channels.
+// lane to float and back (throughFloat) and stores two frames, or four from two values, to the
+// float channels (storeFrames, storeFourFrames).
 //
 // A block runs in passes of up to kChunk frames: the line stage with the nonlinearity, the band
 // records, then the decimator. Separate passes keep each loop's dependency chains short enough
@@ -193,10 +194,14 @@ template <class P> struct HighPass
     {
     }
 
-    // Frame i of a chunk whose inputs wait in b.pending.
-    BROVA_KERNEL_INLINE_MEMBER void step(const Block& b, float* outL, float* outR, int i) noexcept
+    // Frame i of a chunk whose inputs wait in b.pending: its output, before the gain, takes
+    // the input's place there (see writeOut).
+    BROVA_KERNEL_INLINE_MEMBER void stepInPlace(Block& b, int i) noexcept
     {
-        step(P::load(b.pending + 2 * i), outL, outR, i);
+        const auto x = P::load(b.pending + 2 * i);
+        last = P::add(P::mul(b0, x), state);
+        state = P::sub(P::mul(b1, x), P::mul(a1, last));
+        P::store(b.pending + 2 * i, last);
     }
 
     BROVA_KERNEL_INLINE_MEMBER void step(typename P::V x, float* outL, float* outR, int i) noexcept
@@ -212,6 +217,21 @@ template <class P> struct HighPass
         P::store(b.hpLast, last);
     }
 };
+
+// The gain and the float channels for the first n frames that stepInPlace left in b.pending, four
+// frames at a time: one store a channel where each frame took two.
+template <template <int> class S>
+BROVA_KERNEL_INLINE void writeOut(const Block& b, float* outL, float* outR, int n) noexcept
+{
+    using Q = S<4>;
+    const auto gain = Q::load(b.outGain);
+    const auto frames = [&](int i) { return Q::mul(Q::load(b.pending + 2 * i), gain); };
+    int i = 0;
+    for (; i + 3 < n; i += 4)
+        Q::storeFourFrames(outL, outR, i, frames(i), frames(i + 2));
+    for (; i < n; i += 2)
+        Q::storeFrames(outL, outR, i, frames(i), i + 1 < n);
+}
 
 // What the previous chunk left for the high-pass: its outputs, written during this pass.
 struct Pending
@@ -262,12 +282,13 @@ static void linePass(Block& b, const float* inL, const float* inR, int len,
         return Q::div(Q::mul(w, restore), gIn4);
     };
 
+    // A pending chunk is always whole (only a block's last chunk can be shorter, and it runs its
+    // own high-pass), so every frame of this pass has its high-pass frame.
     HighPass<P> hp(b);
     const auto highPassStep = [&](int i) noexcept
     {
         if constexpr (highPass)
-            if (i < job.len)
-                hp.step(b, job.left, job.right, i);
+            hp.stepInPlace(b, i);
     };
 
     // The nonlinearity runs one pair of frames behind the recurrence: its inputs are ready when
@@ -299,8 +320,9 @@ static void linePass(Block& b, const float* inL, const float* inR, int len,
     if constexpr (highPass)
     {
         for (; i < job.len; ++i)
-            hp.step(b, job.left, job.right, i);
+            hp.stepInPlace(b, i);
         hp.save(b);
+        writeOut<S>(b, job.left, job.right, job.len);
     }
 }
 
