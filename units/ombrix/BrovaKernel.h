@@ -85,7 +85,14 @@ constexpr double kSinWeight = 1e-15;
 
 constexpr double kRestore = 0.6878599123088076; // 10^(-3.25/20)
 
-template <class L> BROVA_KERNEL_INLINE typename L::V tanhApprox(typename L::V y) noexcept
+// tanh in two halves, so that a caller can issue the second, with its division, once the first
+// has finished.
+template <class L> struct TanhParts
+{
+    typename L::V y, near, series, e;
+};
+
+template <class L> BROVA_KERNEL_INLINE TanhParts<L> tanhStart(typename L::V y) noexcept
 {
     using namespace approx;
     const auto a = L::abs(y);
@@ -113,11 +120,14 @@ template <class L> BROVA_KERNEL_INLINE typename L::V tanhApprox(typename L::V y)
     const auto p47 = L::fma(L::fma(c(7), r, c(6)), r2, L::fma(c(5), r, c(4)));
     const auto p810 = L::fma(c(10), r2, L::fma(c(9), r, c(8)));
     const auto p = L::fma(p810, r8, L::fma(p47, r4, p03));
-    const auto e = L::mul(p, L::pow2(nd));
-    const auto one = L::splat(1.0);
-    const auto far = L::withSignOf(L::div(L::sub(one, e), L::add(one, e)), y);
+    return {y, L::less(a, L::splat(kTanhSeriesLimit)), series, L::mul(p, L::pow2(nd))};
+}
 
-    return L::select(L::less(a, L::splat(kTanhSeriesLimit)), series, far);
+template <class L> BROVA_KERNEL_INLINE typename L::V tanhFinish(const TanhParts<L>& t) noexcept
+{
+    const auto one = L::splat(1.0);
+    const auto far = L::withSignOf(L::div(L::sub(one, t.e), L::add(one, t.e)), t.y);
+    return L::select(t.near, t.series, far);
 }
 
 // sin(z) for z = y * y >= 0.
@@ -282,12 +292,19 @@ static void linePass(Block& b, const float* inL, const float* inR, int len,
         return y;
     };
 
-    // y -> w = y + 0.0006 tanh(y) + 1e-15 sin(y^2) -> u = w * restore / gIn
-    const auto shape = [&](typename Q::V y) noexcept
+    // y -> w = y + 0.0006 tanh(y) + 1e-15 sin(y^2) -> u = w * restore / gIn, in two halves: all
+    // up to the tanh's division, then the division and the rest.
+    struct Half
     {
-        const auto th = tanhApprox<Q>(y);
-        const auto sn = sinApprox<Q>(Q::mul(y, y));
-        const auto w = Q::fma(sinWeight, sn, Q::fma(tanhWeight, th, y));
+        TanhParts<Q> th;
+        typename Q::V sn;
+    };
+    const auto shapeStart = [&](typename Q::V y) noexcept {
+        return Half{tanhStart<Q>(y), sinApprox<Q>(Q::mul(y, y))};
+    };
+    const auto shapeFinish = [&](const Half& h) noexcept
+    {
+        const auto w = Q::fma(sinWeight, h.sn, Q::fma(tanhWeight, tanhFinish<Q>(h.th), h.th.y));
         return Q::mul(w, outScale);
     };
 
@@ -300,26 +317,33 @@ static void linePass(Block& b, const float* inL, const float* inR, int len,
             hp.stepInPlace(b, i);
     };
 
-    // The nonlinearity runs one pair of frames behind the recurrence: its inputs are ready when
-    // it is issued, so its long chains never queue behind the recurrence.
+    // The nonlinearity's first half runs one pair of frames behind the recurrence and its second
+    // half one pair behind that: each half's inputs are ready when it is issued, so neither
+    // queues behind a long chain, and no chain the processor must wait on to retire is longer
+    // than one half.
     int i = 0;
     auto behind = Q::splat(0.0);
+    Half started{};
     for (; i + 1 < len; i += 2)
     {
         const auto y0 = lineStep(i);
         const auto y1 = lineStep(i + 1);
         highPassStep(i);
         highPassStep(i + 1);
+        if (i > 2)
+            Q::store(b.u + 2 * (i - 4), shapeFinish(started));
         if (i > 0)
-            Q::store(b.u + 2 * (i - 2), shape(behind));
+            started = shapeStart(behind);
         behind = Q::combine(y0, y1);
     }
+    if (i > 2)
+        Q::store(b.u + 2 * (i - 4), shapeFinish(started));
     if (i > 0)
-        Q::store(b.u + 2 * (i - 2), shape(behind));
+        Q::store(b.u + 2 * (i - 2), shapeFinish(shapeStart(behind)));
     if (i < len)
     {
         highPassStep(i);
-        Q::store(b.u + 2 * i, shape(Q::combine(lineStep(i), P::splat(0.0))));
+        Q::store(b.u + 2 * i, shapeFinish(shapeStart(Q::combine(lineStep(i), P::splat(0.0)))));
         ++i;
     }
 
