@@ -110,8 +110,8 @@ template <class L> BROVA_KERNEL_INLINE TanhParts<L> tanhStart(typename L::V y) n
     const auto n = L::sub(nd, L::splat(kMagic));
     auto r = L::fma(L::neg(n), L::splat(kLn2Hi), t);
     r = L::fma(L::neg(n), L::splat(kLn2Lo), r);
-    // Estrin's scheme: a quarter of Horner's chain of dependent steps, which kept the
-    // processor's queues full of waiting work.
+    // Estrin's scheme: its chain of dependent steps is under half as long as Horner's, which
+    // kept the processor's queues full of waiting work.
     const auto c = [](int i) { return L::splat(kExpC[i]); };
     const auto r2 = L::mul(r, r);
     const auto r4 = L::mul(r2, r2);
