@@ -497,6 +497,10 @@ void Engine::updateLineStage() noexcept
     block.negG = -(kLineFA - kLineFB * fs);
     block.gIn = std::pow(10.0, current.inputDb / 20.0);
     block.gOut = std::pow(10.0, current.outputDb / 20.0);
+    block.lineX = block.negC / block.f;
+    block.linePrevIn = block.e / block.f;
+    block.linePrevOut = block.negG / block.f;
+    block.shapeScale = kernel::kRestore / block.gIn;
 }
 
 void Engine::processBlock(const float* inLeft, const float* inRight, float* outLeft,

@@ -117,6 +117,8 @@ struct Block
 {
     double negC = 0.0, e = 0.0, negG = 0.0, f = 1.0;
     double gIn = 1.0, gOut = 1.0;
+    double lineX = 0.0, linePrevIn = 0.0, linePrevOut = 0.0; // negC, e and negG over f
+    double shapeScale = 1.0;                                 // the restoring gain over gIn
     int filtersIn = 0, lfBell = 0, hfBell = 0;
     Coeffs record[kNumRecords];
     int stageRecord[kNumStages] = {}; // the record each stage runs this block

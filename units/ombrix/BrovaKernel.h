@@ -32,6 +32,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 // The whole pass must become one loop body: a call inside it would spill every register.
 #if defined(__GNUC__) || defined(__clang__)
@@ -83,7 +85,14 @@ constexpr double kSinWeight = 1e-15;
 
 constexpr double kRestore = 0.6878599123088076; // 10^(-3.25/20)
 
-template <class L> BROVA_KERNEL_INLINE typename L::V tanhApprox(typename L::V y) noexcept
+// tanh in two halves, so that a caller can issue the second, with its division, once the first
+// has finished.
+template <class L> struct TanhParts
+{
+    typename L::V y, near, series, e;
+};
+
+template <class L> BROVA_KERNEL_INLINE TanhParts<L> tanhStart(typename L::V y) noexcept
 {
     using namespace approx;
     const auto a = L::abs(y);
@@ -101,14 +110,24 @@ template <class L> BROVA_KERNEL_INLINE typename L::V tanhApprox(typename L::V y)
     const auto n = L::sub(nd, L::splat(kMagic));
     auto r = L::fma(L::neg(n), L::splat(kLn2Hi), t);
     r = L::fma(L::neg(n), L::splat(kLn2Lo), r);
-    auto p = L::splat(kExpC[10]);
-    for (int i = 9; i >= 0; --i)
-        p = L::fma(p, r, L::splat(kExpC[i]));
-    const auto e = L::mul(p, L::pow2(nd));
-    const auto one = L::splat(1.0);
-    const auto far = L::withSignOf(L::div(L::sub(one, e), L::add(one, e)), y);
+    // Estrin's scheme: its chain of dependent steps is under half as long as Horner's, which
+    // kept the processor's queues full of waiting work.
+    const auto c = [](int i) { return L::splat(kExpC[i]); };
+    const auto r2 = L::mul(r, r);
+    const auto r4 = L::mul(r2, r2);
+    const auto r8 = L::mul(r4, r4);
+    const auto p03 = L::fma(L::fma(c(3), r, c(2)), r2, L::fma(c(1), r, c(0)));
+    const auto p47 = L::fma(L::fma(c(7), r, c(6)), r2, L::fma(c(5), r, c(4)));
+    const auto p810 = L::fma(c(10), r2, L::fma(c(9), r, c(8)));
+    const auto p = L::fma(p810, r8, L::fma(p47, r4, p03));
+    return {y, L::less(a, L::splat(kTanhSeriesLimit)), series, L::mul(p, L::pow2(nd))};
+}
 
-    return L::select(L::less(a, L::splat(kTanhSeriesLimit)), series, far);
+template <class L> BROVA_KERNEL_INLINE typename L::V tanhFinish(const TanhParts<L>& t) noexcept
+{
+    const auto one = L::splat(1.0);
+    const auto far = L::withSignOf(L::div(L::sub(one, t.e), L::add(one, t.e)), t.y);
+    return L::select(t.near, t.series, far);
 }
 
 // sin(z) for z = y * y >= 0.
@@ -182,8 +201,8 @@ BROVA_KERNEL_INLINE typename P::V svfZero(const SvfCoeffs<P>& c, SvfState<P>& s)
 
 // The output stage's coupling high-pass, both channels in one register, one frame after another
 // (y = b0 x + s, s = b1 x - a1 y), then its gain. Its recurrence is a chain of dependent steps,
-// so it runs beside other work: the next chunk's line stage, whose division leaves the processor
-// room, or for a block's last chunk the decimator's sums, which would otherwise wait for it.
+// so it runs beside other work: the next chunk's line stage, or for a block's last chunk the
+// decimator's sums, which would otherwise wait for it.
 template <class P> struct HighPass
 {
     typename P::V b0, b1, a1, gain, state, last;
@@ -242,8 +261,8 @@ struct Pending
 };
 
 // The line stage and the nonlinearity, two channels per register: the recurrence advances one
-// frame at a time while the nonlinearity of two frames at once fills the gaps its division
-// leaves. Writes u, the base-rate filters' input, for the whole pass.
+// frame at a time, a short chain, while the nonlinearity works on two frames at once. Writes u,
+// the base-rate filters' input, for the whole pass.
 template <template <int> class S, bool highPass>
 static void linePass(Block& b, const float* inL, const float* inR, int len,
                      const Pending& job) noexcept
@@ -251,13 +270,13 @@ static void linePass(Block& b, const float* inL, const float* inR, int len,
     using P = S<2>;
     using Q = S<4>;
 
-    const auto negC = P::splat(b.negC);
-    const auto e = P::splat(b.e);
-    const auto negG = P::splat(b.negG);
-    const auto f = P::splat(b.f);
+    // The recurrence's coefficients come divided by f: each frame is two multiply-adds deep
+    // where a division made it four times as long.
+    const auto xCoeff = P::splat(b.lineX);
+    const auto prevInCoeff = P::splat(b.linePrevIn);
+    const auto prevOutCoeff = P::splat(b.linePrevOut);
     const auto gIn = P::splat(b.gIn);
-    const auto gIn4 = Q::splat(b.gIn);
-    const auto restore = Q::splat(kRestore);
+    const auto outScale = Q::splat(b.shapeScale);
     const auto tanhWeight = Q::splat(approx::kTanhWeight);
     const auto sinWeight = Q::splat(approx::kSinWeight);
     auto negPrevIn = P::load(b.negPrevIn);
@@ -266,20 +285,27 @@ static void linePass(Block& b, const float* inL, const float* inR, int len,
     const auto lineStep = [&](int i) noexcept
     {
         const auto xd = P::mul(P::loadFrame(inL, inR, i), gIn);
-        const auto acc = P::fma(negG, prevOut, P::fma(e, negPrevIn, P::mul(negC, xd)));
-        const auto y = P::div(acc, f);
+        const auto y =
+            P::fma(prevOutCoeff, prevOut, P::fma(prevInCoeff, negPrevIn, P::mul(xCoeff, xd)));
         negPrevIn = P::neg(xd);
         prevOut = y;
         return y;
     };
 
-    // y -> w = y + 0.0006 tanh(y) + 1e-15 sin(y^2) -> u = w * restore / gIn
-    const auto shape = [&](typename Q::V y) noexcept
+    // y -> w = y + 0.0006 tanh(y) + 1e-15 sin(y^2) -> u = w * restore / gIn, in two halves: all
+    // up to the tanh's division, then the division and the rest.
+    struct Half
     {
-        const auto th = tanhApprox<Q>(y);
-        const auto sn = sinApprox<Q>(Q::mul(y, y));
-        const auto w = Q::fma(sinWeight, sn, Q::fma(tanhWeight, th, y));
-        return Q::div(Q::mul(w, restore), gIn4);
+        TanhParts<Q> th;
+        typename Q::V sn;
+    };
+    const auto shapeStart = [&](typename Q::V y) noexcept {
+        return Half{tanhStart<Q>(y), sinApprox<Q>(Q::mul(y, y))};
+    };
+    const auto shapeFinish = [&](const Half& h) noexcept
+    {
+        const auto w = Q::fma(sinWeight, h.sn, Q::fma(tanhWeight, tanhFinish<Q>(h.th), h.th.y));
+        return Q::mul(w, outScale);
     };
 
     // A pending chunk is always whole (only a block's last chunk can be shorter, and it runs its
@@ -291,27 +317,33 @@ static void linePass(Block& b, const float* inL, const float* inR, int len,
             hp.stepInPlace(b, i);
     };
 
-    // The nonlinearity runs one pair of frames behind the recurrence: its inputs are ready when
-    // it is issued, so its long chains fill the gaps the division leaves instead of queueing
-    // behind it.
+    // The nonlinearity's first half runs one pair of frames behind the recurrence and its second
+    // half one pair behind that: each half's inputs are ready when it is issued, so neither
+    // queues behind a long chain, and no chain the processor must wait on to retire is longer
+    // than one half.
     int i = 0;
     auto behind = Q::splat(0.0);
+    Half started{};
     for (; i + 1 < len; i += 2)
     {
         const auto y0 = lineStep(i);
         const auto y1 = lineStep(i + 1);
         highPassStep(i);
         highPassStep(i + 1);
+        if (i > 2)
+            Q::store(b.u + 2 * (i - 4), shapeFinish(started));
         if (i > 0)
-            Q::store(b.u + 2 * (i - 2), shape(behind));
+            started = shapeStart(behind);
         behind = Q::combine(y0, y1);
     }
+    if (i > 2)
+        Q::store(b.u + 2 * (i - 4), shapeFinish(started));
     if (i > 0)
-        Q::store(b.u + 2 * (i - 2), shape(behind));
+        Q::store(b.u + 2 * (i - 2), shapeFinish(shapeStart(behind)));
     if (i < len)
     {
         highPassStep(i);
-        Q::store(b.u + 2 * i, shape(Q::combine(lineStep(i), P::splat(0.0))));
+        Q::store(b.u + 2 * i, shapeFinish(shapeStart(Q::combine(lineStep(i), P::splat(0.0)))));
         ++i;
     }
 
@@ -326,12 +358,122 @@ static void linePass(Block& b, const float* inL, const float* inR, int len,
     }
 }
 
-// The band records, two channels per register, one frame after another; their memories stay in
-// registers for the whole pass.
+template <int... K, class F>
+BROVA_KERNEL_INLINE void forEachStage(std::integer_sequence<int, K...>, F&& f) noexcept
+{
+    (f(std::integral_constant<int, K>{}), ...);
+}
+
+// The band records, two channels per register, as a wavefront: in each step every stage takes
+// the frame its predecessor finished in the step before, so stage k works on frame t - k. One
+// frame's cascade is a single chain through every stage; the stages of one step are independent of
+// each other, so the processor keeps all of them busy instead of waiting on one frame's chain.
+// Each stage still sees its frames in order and does the same operations on them. A pass needs
+// at least as many frames as there are stages.
+template <template <int> class S, bool filtersIn, bool lfBell, bool hfBell>
+static void bandWavefront(Block& b, int len) noexcept
+{
+    using P = S<2>;
+    using V = typename P::V;
+    const auto coeffs = [&b](int stage) { return b.record[b.stageRecord[stage]]; };
+    const SvfCoeffs<P> hpf1(coeffs(kStageHpf1)), lpf(coeffs(kStageLpf)), hpf2(coeffs(kStageHpf2)),
+        lf(coeffs(kStageLf)), lmf(coeffs(kStageLmf)), hmf(coeffs(kStageHmf)), hf(coeffs(kStageHf));
+    SvfState<P> st[kNumStages];
+    for (int k = 0; k < kNumStages; ++k)
+        st[k] = {P::load(b.ic1[b.stageRecord[k]]), P::load(b.ic2[b.stageRecord[k]])};
+
+    // The stages in cascade order; from the mid bands on, each frame is a pair of samples.
+    constexpr int first = filtersIn ? kStageHpf1 : kStageLf;
+    constexpr int depth = kNumStages - first;
+    struct Pair
+    {
+        V s1, s2;
+    };
+    Pair out[kNumStages]; // out[k]: what stage k gave last
+
+    const auto stage = [&](auto kc, int frame) noexcept
+    {
+        constexpr int k = decltype(kc)::value;
+        if constexpr (k == first)
+        {
+            constexpr bool bell = k == kStageLf && lfBell;
+            const auto& c = k == kStageLf ? lf : hpf1;
+            out[k].s1 = svf<P, bell>(c, st[k], P::load(b.u + 2 * frame));
+        }
+        else if constexpr (k == kStageLpf || k == kStageHpf2)
+        {
+            out[k].s1 = svf<P, false>(k == kStageLpf ? lpf : hpf2, st[k], out[k - 1].s1);
+        }
+        else if constexpr (k == kStageLf)
+        {
+            out[k].s1 = svf<P, lfBell>(lf, st[k], out[k - 1].s1);
+        }
+        else if constexpr (k == kStageLmf)
+        {
+            out[k].s1 = svf<P, true>(lmf, st[k], out[k - 1].s1);
+            out[k].s2 = svfZero<P, true>(lmf, st[k]);
+        }
+        else if constexpr (k == kStageHmf)
+        {
+            out[k].s1 = svf<P, true>(hmf, st[k], out[k - 1].s1);
+            out[k].s2 = svf<P, true>(hmf, st[k], out[k - 1].s2);
+        }
+        else
+        {
+            out[k].s1 = svf<P, hfBell>(hf, st[k], out[k - 1].s1);
+            out[k].s2 = svf<P, hfBell>(hf, st[k], out[k - 1].s2);
+            P::store(b.s1 + 2 * (kS1History + frame), out[k].s1);
+            P::store(b.s2 + 2 * (kS2History + frame), out[k].s2);
+        }
+    };
+    // Step t gives stage k the frame t - (k - first). A step runs its stages from the last back,
+    // so that each reads what its predecessor gave in the step before; the steps that fill and
+    // drain the wavefront leave out the stages that have no frame yet or any more. Every test
+    // here is on constants, so each step is straight-line code.
+    const auto step = [&](int t, auto fromC, auto toC) noexcept
+    {
+        constexpr int from = decltype(fromC)::value;
+        constexpr int to = decltype(toC)::value;
+        forEachStage(std::make_integer_sequence<int, kNumStages>{},
+                     [&](auto jc) noexcept
+                     {
+                         constexpr int k = kNumStages - 1 - decltype(jc)::value;
+                         constexpr int n = k - first;
+                         if constexpr (n >= from && n <= to)
+                             stage(std::integral_constant<int, k>{}, t - n);
+                     });
+    };
+    using Zero = std::integral_constant<int, 0>;
+    using Last = std::integral_constant<int, depth - 1>;
+    forEachStage(std::make_integer_sequence<int, depth - 1>{},
+                 [&](auto tc) noexcept { step(tc, Zero{}, tc); });
+    for (int t = depth - 1; t < len; ++t)
+        step(t, Zero{}, Last{});
+    forEachStage(std::make_integer_sequence<int, depth - 1>{},
+                 [&](auto tc) noexcept {
+                     step(len + tc, std::integral_constant<int, decltype(tc)::value + 1>{}, Last{});
+                 });
+
+    for (int k = 0; k < kNumStages; ++k)
+    {
+        P::store(b.ic1[b.stageRecord[k]], st[k].ic1);
+        P::store(b.ic2[b.stageRecord[k]], st[k].ic2);
+    }
+}
+
+// The band records for a short pass, one frame after another; their memories stay in registers
+// for the whole pass.
 template <template <int> class S, bool filtersIn, bool lfBell, bool hfBell>
 static void bandPass(Block& b, int len) noexcept
 {
     using P = S<2>;
+    // Long enough for the wavefront to fill and drain.
+    if (len >= (filtersIn ? kNumStages : kNumStages - kStageLf))
+    {
+        bandWavefront<S, filtersIn, lfBell, hfBell>(b, len);
+        return;
+    }
+
     const auto coeffs = [&b](int stage) { return b.record[b.stageRecord[stage]]; };
     const SvfCoeffs<P> hpf1(coeffs(kStageHpf1)), lpf(coeffs(kStageLpf)), hpf2(coeffs(kStageHpf2)),
         lf(coeffs(kStageLf)), lmf(coeffs(kStageLmf)), hmf(coeffs(kStageHmf)), hf(coeffs(kStageHf));
