@@ -89,7 +89,7 @@ constexpr double kRestore = 0.6878599123088076; // 10^(-3.25/20)
 // has finished.
 template <class L> struct TanhParts
 {
-    typename L::V y, near, series, e;
+    typename L::V y, useSeries, series, e;
 };
 
 template <class L> BROVA_KERNEL_INLINE TanhParts<L> tanhStart(typename L::V y) noexcept
@@ -127,7 +127,7 @@ template <class L> BROVA_KERNEL_INLINE typename L::V tanhFinish(const TanhParts<
 {
     const auto one = L::splat(1.0);
     const auto far = L::withSignOf(L::div(L::sub(one, t.e), L::add(one, t.e)), t.y);
-    return L::select(t.near, t.series, far);
+    return L::select(t.useSeries, t.series, far);
 }
 
 // sin(z) for z = y * y >= 0.
@@ -270,8 +270,8 @@ static void linePass(Block& b, const float* inL, const float* inR, int len,
     using P = S<2>;
     using Q = S<4>;
 
-    // The recurrence's coefficients come divided by f: each frame is two multiply-adds deep
-    // where a division made it four times as long.
+    // The recurrence's coefficients come divided by f, so its chain is one multiply-add a frame
+    // where the division made it about four times as long.
     const auto xCoeff = P::splat(b.lineX);
     const auto prevInCoeff = P::splat(b.linePrevIn);
     const auto prevOutCoeff = P::splat(b.linePrevOut);
@@ -358,6 +358,33 @@ static void linePass(Block& b, const float* inL, const float* inR, int len,
     }
 }
 
+// The band records' coefficients and memories for one pass, each stage's from the record the
+// block runs it with; the memories go back when the pass ends.
+template <class P> struct BandRecords
+{
+    SvfCoeffs<P> hpf1, lpf, hpf2, lf, lmf, hmf, hf;
+    SvfState<P> st[kNumStages];
+
+    explicit BandRecords(const Block& b) noexcept
+        : hpf1(b.record[b.stageRecord[kStageHpf1]]), lpf(b.record[b.stageRecord[kStageLpf]]),
+          hpf2(b.record[b.stageRecord[kStageHpf2]]), lf(b.record[b.stageRecord[kStageLf]]),
+          lmf(b.record[b.stageRecord[kStageLmf]]), hmf(b.record[b.stageRecord[kStageHmf]]),
+          hf(b.record[b.stageRecord[kStageHf]])
+    {
+        for (int k = 0; k < kNumStages; ++k)
+            st[k] = {P::load(b.ic1[b.stageRecord[k]]), P::load(b.ic2[b.stageRecord[k]])};
+    }
+
+    void save(Block& b) const noexcept
+    {
+        for (int k = 0; k < kNumStages; ++k)
+        {
+            P::store(b.ic1[b.stageRecord[k]], st[k].ic1);
+            P::store(b.ic2[b.stageRecord[k]], st[k].ic2);
+        }
+    }
+};
+
 template <int... K, class F>
 BROVA_KERNEL_INLINE void forEachStage(std::integer_sequence<int, K...>, F&& f) noexcept
 {
@@ -375,12 +402,7 @@ static void bandWavefront(Block& b, int len) noexcept
 {
     using P = S<2>;
     using V = typename P::V;
-    const auto coeffs = [&b](int stage) { return b.record[b.stageRecord[stage]]; };
-    const SvfCoeffs<P> hpf1(coeffs(kStageHpf1)), lpf(coeffs(kStageLpf)), hpf2(coeffs(kStageHpf2)),
-        lf(coeffs(kStageLf)), lmf(coeffs(kStageLmf)), hmf(coeffs(kStageHmf)), hf(coeffs(kStageHf));
-    SvfState<P> st[kNumStages];
-    for (int k = 0; k < kNumStages; ++k)
-        st[k] = {P::load(b.ic1[b.stageRecord[k]]), P::load(b.ic2[b.stageRecord[k]])};
+    BandRecords<P> r(b);
 
     // The stages in cascade order; from the mid bands on, each frame is a pair of samples.
     constexpr int first = filtersIn ? kStageHpf1 : kStageLf;
@@ -397,31 +419,31 @@ static void bandWavefront(Block& b, int len) noexcept
         if constexpr (k == first)
         {
             constexpr bool bell = k == kStageLf && lfBell;
-            const auto& c = k == kStageLf ? lf : hpf1;
-            out[k].s1 = svf<P, bell>(c, st[k], P::load(b.u + 2 * frame));
+            const auto& c = k == kStageLf ? r.lf : r.hpf1;
+            out[k].s1 = svf<P, bell>(c, r.st[k], P::load(b.u + 2 * frame));
         }
         else if constexpr (k == kStageLpf || k == kStageHpf2)
         {
-            out[k].s1 = svf<P, false>(k == kStageLpf ? lpf : hpf2, st[k], out[k - 1].s1);
+            out[k].s1 = svf<P, false>(k == kStageLpf ? r.lpf : r.hpf2, r.st[k], out[k - 1].s1);
         }
         else if constexpr (k == kStageLf)
         {
-            out[k].s1 = svf<P, lfBell>(lf, st[k], out[k - 1].s1);
+            out[k].s1 = svf<P, lfBell>(r.lf, r.st[k], out[k - 1].s1);
         }
         else if constexpr (k == kStageLmf)
         {
-            out[k].s1 = svf<P, true>(lmf, st[k], out[k - 1].s1);
-            out[k].s2 = svfZero<P, true>(lmf, st[k]);
+            out[k].s1 = svf<P, true>(r.lmf, r.st[k], out[k - 1].s1);
+            out[k].s2 = svfZero<P, true>(r.lmf, r.st[k]);
         }
         else if constexpr (k == kStageHmf)
         {
-            out[k].s1 = svf<P, true>(hmf, st[k], out[k - 1].s1);
-            out[k].s2 = svf<P, true>(hmf, st[k], out[k - 1].s2);
+            out[k].s1 = svf<P, true>(r.hmf, r.st[k], out[k - 1].s1);
+            out[k].s2 = svf<P, true>(r.hmf, r.st[k], out[k - 1].s2);
         }
         else
         {
-            out[k].s1 = svf<P, hfBell>(hf, st[k], out[k - 1].s1);
-            out[k].s2 = svf<P, hfBell>(hf, st[k], out[k - 1].s2);
+            out[k].s1 = svf<P, hfBell>(r.hf, r.st[k], out[k - 1].s1);
+            out[k].s2 = svf<P, hfBell>(r.hf, r.st[k], out[k - 1].s2);
             P::store(b.s1 + 2 * (kS1History + frame), out[k].s1);
             P::store(b.s2 + 2 * (kS2History + frame), out[k].s2);
         }
@@ -454,11 +476,7 @@ static void bandWavefront(Block& b, int len) noexcept
                      step(len + tc, std::integral_constant<int, decltype(tc)::value + 1>{}, Last{});
                  });
 
-    for (int k = 0; k < kNumStages; ++k)
-    {
-        P::store(b.ic1[b.stageRecord[k]], st[k].ic1);
-        P::store(b.ic2[b.stageRecord[k]], st[k].ic2);
-    }
+    r.save(b);
 }
 
 // The band records for a short pass, one frame after another; their memories stay in registers
@@ -474,38 +492,29 @@ static void bandPass(Block& b, int len) noexcept
         return;
     }
 
-    const auto coeffs = [&b](int stage) { return b.record[b.stageRecord[stage]]; };
-    const SvfCoeffs<P> hpf1(coeffs(kStageHpf1)), lpf(coeffs(kStageLpf)), hpf2(coeffs(kStageHpf2)),
-        lf(coeffs(kStageLf)), lmf(coeffs(kStageLmf)), hmf(coeffs(kStageHmf)), hf(coeffs(kStageHf));
-    SvfState<P> st[kNumStages];
-    for (int k = 0; k < kNumStages; ++k)
-        st[k] = {P::load(b.ic1[b.stageRecord[k]]), P::load(b.ic2[b.stageRecord[k]])};
+    BandRecords<P> r(b);
 
     for (int i = 0; i < len; ++i)
     {
         auto v = P::load(b.u + 2 * i);
         if constexpr (filtersIn)
         {
-            v = svf<P, false>(hpf1, st[kStageHpf1], v);
-            v = svf<P, false>(lpf, st[kStageLpf], v);
-            v = svf<P, false>(hpf2, st[kStageHpf2], v);
+            v = svf<P, false>(r.hpf1, r.st[kStageHpf1], v);
+            v = svf<P, false>(r.lpf, r.st[kStageLpf], v);
+            v = svf<P, false>(r.hpf2, r.st[kStageHpf2], v);
         }
-        v = svf<P, lfBell>(lf, st[kStageLf], v);
-        auto s1 = svf<P, true>(lmf, st[kStageLmf], v);
-        auto s2 = svfZero<P, true>(lmf, st[kStageLmf]);
-        s1 = svf<P, true>(hmf, st[kStageHmf], s1);
-        s2 = svf<P, true>(hmf, st[kStageHmf], s2);
-        s1 = svf<P, hfBell>(hf, st[kStageHf], s1);
-        s2 = svf<P, hfBell>(hf, st[kStageHf], s2);
+        v = svf<P, lfBell>(r.lf, r.st[kStageLf], v);
+        auto s1 = svf<P, true>(r.lmf, r.st[kStageLmf], v);
+        auto s2 = svfZero<P, true>(r.lmf, r.st[kStageLmf]);
+        s1 = svf<P, true>(r.hmf, r.st[kStageHmf], s1);
+        s2 = svf<P, true>(r.hmf, r.st[kStageHmf], s2);
+        s1 = svf<P, hfBell>(r.hf, r.st[kStageHf], s1);
+        s2 = svf<P, hfBell>(r.hf, r.st[kStageHf], s2);
         P::store(b.s1 + 2 * (kS1History + i), s1);
         P::store(b.s2 + 2 * (kS2History + i), s2);
     }
 
-    for (int k = 0; k < kNumStages; ++k)
-    {
-        P::store(b.ic1[b.stageRecord[k]], st[k].ic1);
-        P::store(b.ic2[b.stageRecord[k]], st[k].ic2);
-    }
+    r.save(b);
 }
 
 // Output i centres on the first sample of the pair 16 frames back; the zero taps are skipped,
