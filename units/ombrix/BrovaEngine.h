@@ -92,8 +92,7 @@ enum OutputMode
 {
     kOutputPlain,
     kOutputGain,
-    kOutputCoupled,
-    kOutputCoupledLast // a block's last chunk: its high-pass runs in the same pass
+    kOutputCoupled
 };
 
 // The records that can run in a block, in signal order.

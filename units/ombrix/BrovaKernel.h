@@ -217,23 +217,27 @@ template <class P> struct HighPass
     // the input's place there (see writeOut).
     BROVA_KERNEL_INLINE_MEMBER void stepInPlace(Block& b, int i) noexcept
     {
-        const auto x = P::load(b.pending + 2 * i);
-        last = P::add(P::mul(b0, x), state);
-        state = P::sub(P::mul(b1, x), P::mul(a1, last));
-        P::store(b.pending + 2 * i, last);
+        P::store(b.pending + 2 * i, advance(P::load(b.pending + 2 * i)));
     }
 
     BROVA_KERNEL_INLINE_MEMBER void step(typename P::V x, float* outL, float* outR, int i) noexcept
     {
-        last = P::add(P::mul(b0, x), state);
-        state = P::sub(P::mul(b1, x), P::mul(a1, last));
-        P::storeFrame(outL, outR, i, P::mul(last, gain));
+        P::storeFrame(outL, outR, i, P::mul(advance(x), gain));
     }
 
     void save(Block& b) const noexcept
     {
         P::store(b.hpState, state);
         P::store(b.hpLast, last);
+    }
+
+private:
+    // Rounded step by step as the framework's filter does, so that the two stay bit-identical.
+    BROVA_KERNEL_INLINE_MEMBER typename P::V advance(typename P::V x) noexcept
+    {
+        last = P::add(P::mul(b0, x), state);
+        state = P::sub(P::mul(b1, x), P::mul(a1, last));
+        return last;
     }
 };
 
@@ -523,6 +527,10 @@ static void bandPass(Block& b, int len) noexcept
 // The output stage takes the float the engine alone would give: its gain follows here, while the
 // coupling high-pass's input waits in b.pending for the next pass, or in a block's last chunk
 // goes through the high-pass at once.
+// The decimator's mode for a block's last chunk when the block's mode is kOutputCoupled: its
+// high-pass runs in the same pass. A pass's mode only, never a block's.
+constexpr int kOutputCoupledLast = kOutputCoupled + 1;
+
 template <template <int> class S, int mode>
 static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
 {
