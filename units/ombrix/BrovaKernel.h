@@ -521,19 +521,25 @@ static void bandPass(Block& b, int len) noexcept
     r.save(b);
 }
 
+// The decimator's mode for a block's last chunk when the block's mode is kOutputCoupled. A pass's
+// mode only, never a block's.
+constexpr int kOutputCoupledLast = kOutputCoupled + 1;
+
+// Right behind its sums, the high-pass waited for each of them, and its chain, slower than the
+// sums, kept the sums after it from retiring. This many frames behind, its inputs are ready when
+// it is issued.
+constexpr int kHighPassLag = 8;
+
 // Output i centres on the first sample of the pair 16 frames back; the zero taps are skipped,
 // which leaves only second samples around the centre. Sums run from the centre outward.
 //
 // The output stage takes the float the engine alone would give: its gain follows here, while the
 // coupling high-pass's input waits in b.pending for the next pass, or in a block's last chunk
-// goes through the high-pass at once.
-// The decimator's mode for a block's last chunk when the block's mode is kOutputCoupled: its
-// high-pass runs in the same pass. A pass's mode only, never a block's.
-constexpr int kOutputCoupledLast = kOutputCoupled + 1;
-
+// goes through the high-pass in the same pass, kHighPassLag frames behind the sums.
 template <template <int> class S, int mode>
 static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
 {
+    using P = S<2>;
     using Q = S<4>;
     constexpr int lag = kS1History - Engine::kLatency; // s1 frame of output 0
     constexpr int near = kS2History - kTapPairs;       // s2 frames of output 0, centre outward
@@ -542,24 +548,34 @@ static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
     const auto two = Q::splat(2.0);
     const auto gOut = Q::splat(b.gOut);
     const auto gain = Q::load(b.outGain);
-    HighPass<S<2>> hp(b);
+    HighPass<P> hp(b);
+    int filtered = 0; // frames through the high-pass
+    const auto highPassUpTo = [&](int end) noexcept
+    {
+        for (; filtered < end; ++filtered)
+            hp.step(P::load(b.pending + 2 * filtered), outL, outR, filtered);
+    };
 
     const auto tapPair = [&b](int i, int m)
     { return Q::add(Q::load(b.s2 + 2 * (near + i + m)), Q::load(b.s2 + 2 * (farBack + i - m))); };
-    const auto finish = [&](int i, typename Q::V acc, bool second)
+    // lagged: the high-pass takes these frames later; otherwise at once, after those before.
+    const auto finish = [&](int i, typename Q::V acc, bool second, bool lagged = true)
     {
         auto out = Q::mul(Q::mul(two, acc), gOut);
-        if constexpr (mode == kOutputCoupled)
+        if constexpr (mode == kOutputCoupledLast)
+            if (!lagged)
+            {
+                const auto x = Q::throughFloat(out);
+                highPassUpTo(i);
+                hp.step(Q::lowHalf(x), outL, outR, i);
+                if (second)
+                    hp.step(Q::highHalf(x), outL, outR, i + 1);
+                filtered = second ? i + 2 : i + 1;
+                return;
+            }
+        if constexpr (mode == kOutputCoupled || mode == kOutputCoupledLast)
         {
             Q::store(b.pending + 2 * i, Q::throughFloat(out)); // the high-pass comes later
-            return;
-        }
-        if constexpr (mode == kOutputCoupledLast)
-        {
-            const auto x = Q::throughFloat(out);
-            hp.step(Q::lowHalf(x), outL, outR, i);
-            if (second)
-                hp.step(Q::highHalf(x), outL, outR, i + 1);
             return;
         }
         if constexpr (mode == kOutputGain)
@@ -583,16 +599,21 @@ static void decimatePass(Block& b, float* outL, float* outR, int len) noexcept
             }
             finish(i, near0, true);
             finish(i + 2, near1, true);
+            if constexpr (mode == kOutputCoupledLast)
+                highPassUpTo(i + 4 - kHighPassLag);
         }
     for (; i < len; i += 2)
     {
         auto acc = Q::mul(centreTap, Q::load(b.s1 + 2 * (lag + i)));
         for (int m = 0; m < kTapPairs; ++m)
             acc = Q::fma(Q::splat(b.taps[m]), tapPair(i, m), acc);
-        finish(i, acc, i + 1 < len);
+        finish(i, acc, i + 1 < len, false);
     }
     if constexpr (mode == kOutputCoupledLast)
+    {
+        highPassUpTo(len);
         hp.save(b);
+    }
 }
 
 // The newest pairs move to the front for the next pass, four values at a time from the front:
