@@ -304,6 +304,84 @@ TEST(ProcessorPrepare, FirstPreparesWithValuesThenStopsOrReconfigures)
     EXPECT_EQ(log->stops, 2);
 }
 
+// A block reads the parameters only when one of them changed since the last. Whatever way a
+// value is set, of whatever kind, the next block must pass it on.
+TEST(ProcessorValues, EveryChangeReachesThePortInTheNextBlock)
+{
+    auto log = std::make_shared<PortLog>();
+    auto unit = ombrix::makeUnit();
+    qelmora::hw::ParamSpec mode;
+    mode.id = "mode";
+    mode.name = "Mode";
+    mode.kind = qelmora::hw::ParamSpec::choice;
+    mode.choices = {"A", "B", "C"};
+    unit.params.push_back(mode);
+    const auto numValues = static_cast<int>(unit.params.size());
+    unit.makePort = [log, numValues]
+    { return std::make_unique<qmtest::DelayPort>(log, numValues); };
+    Processor p(std::move(unit));
+    p.prepareToPlay(48000.0, 64);
+
+    juce::AudioBuffer<float> buffer(2, 64);
+    juce::MidiBuffer midi;
+    const auto block = [&]
+    {
+        buffer.clear();
+        p.processBlock(buffer, midi);
+    };
+    const auto& params = p.unitParameters();
+    const auto slotOf = [&](const char* id)
+    {
+        for (size_t i = 0; i < params.size(); ++i)
+            if (params[i]->getParameterID() == id)
+                return i;
+        ADD_FAILURE() << id;
+        return size_t{0};
+    };
+
+    using Set = void (*)(juce::RangedAudioParameter&, float);
+    const struct
+    {
+        const char* route;
+        Set set;
+    } routes[] = {
+        // A wrapper applying the host's automation sets the value and notifies nobody.
+        {"plain", [](juce::RangedAudioParameter& q, float v) { q.setValue(v); }},
+        {"notifying", [](juce::RangedAudioParameter& q, float v) { q.setValueNotifyingHost(v); }},
+        {"gesture",
+         [](juce::RangedAudioParameter& q, float v)
+         {
+             q.beginChangeGesture();
+             q.setValueNotifyingHost(v);
+             q.endChangeGesture();
+         }},
+    };
+    const struct
+    {
+        const char* id;
+        float to;
+    } targets[] = {{"hfGain", 0.8125f}, {"hfBell", 1.0f}, {"mode", 1.0f}};
+
+    block();
+    for (const auto& route : routes)
+        for (const auto& target : targets)
+        {
+            SCOPED_TRACE(juce::String(route.route) + " " + target.id);
+            auto& param = *params[slotOf(target.id)];
+            for (const float v : {target.to, 0.0f})
+            {
+                route.set(param, v);
+                block();
+                ASSERT_EQ(log->lastValues.size(), params.size());
+                EXPECT_EQ(log->lastValues[slotOf(target.id)], param.getValue());
+                block(); // and unchanged in a block with no change
+                EXPECT_EQ(log->lastValues[slotOf(target.id)], param.getValue());
+            }
+        }
+    for (size_t i = 0; i < params.size(); ++i)
+        EXPECT_EQ(log->lastValues[i], params[i]->getValue()) << i;
+}
+
 TEST(ProcessorPrepare, ResetBeforePreparationLeavesThePortAlone)
 {
     auto log = std::make_shared<PortLog>();

@@ -39,7 +39,7 @@ Processor::Processor(UnitSpec spec)
       parameterTree(*this, nullptr,
                     juce::Identifier(unitSpec.product.id.isNotEmpty() ? unitSpec.product.id
                                                                       : juce::String("Unit")),
-                    makeLayout(unitSpec.params))
+                    makeLayout(unitSpec.params, &paramChanges))
 {
     port = makePort(unitSpec);
 
@@ -204,6 +204,11 @@ void Processor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::Mid
 
 void Processor::readValues() noexcept
 {
+    // Read first: a change made while the values are read is read again in the next block.
+    const auto changes = paramChanges.read();
+    if (valuesRead && changes == valuesAt)
+        return;
+
     float* const slots = values.data();
     for (auto& source : valueSources)
     {
@@ -225,6 +230,8 @@ void Processor::readValues() noexcept
         }
         slot = source.normalised;
     }
+    valuesAt = changes;
+    valuesRead = true;
 }
 
 void Processor::runBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,

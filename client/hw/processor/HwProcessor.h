@@ -133,6 +133,9 @@ private:
     // before the undo history, which shares it, so that it outlives the history.
     juce::CriticalSection stateLock;
 
+    // Before the parameters, which note every change of their values in it.
+    ParamChanges paramChanges;
+
 public:
     const UnitSpec unitSpec;
     juce::AudioProcessorValueTreeState parameterTree;
@@ -160,6 +163,8 @@ private:
         float normalised = 0.0f;
     };
     std::vector<ValueSource> valueSources; // one per hostParams entry
+    std::uint32_t valuesAt = 0;            // the count of changes when values were read
+    bool valuesRead = false;
     juce::RangedAudioParameter* bypassParam = nullptr;
     juce::AudioParameterBool* bypassSwitch = nullptr; // read without a virtual call
     std::vector<float> values;

@@ -1,11 +1,47 @@
 #include "client/hw/unit/HwParams.h"
 
 #include <cmath>
+#include <utility>
 
 namespace qelmora::hw
 {
 namespace
 {
+template <class Parameter> struct ChangeArgument;
+template <> struct ChangeArgument<juce::AudioParameterFloat>
+{
+    using Type = float;
+};
+template <> struct ChangeArgument<juce::AudioParameterBool>
+{
+    using Type = bool;
+};
+template <> struct ChangeArgument<juce::AudioParameterChoice>
+{
+    using Type = int;
+};
+
+// The framework's parameter, telling changes of its value. Every way a value is set (a host's
+// plain setValue too, which notifies no listener) ends in valueChanged.
+template <class Parameter> class Counted final : public Parameter
+{
+public:
+    template <class... Args>
+    explicit Counted(ParamChanges* changesIn, Args&&... args)
+        : Parameter(std::forward<Args>(args)...), changes(changesIn)
+    {
+    }
+
+private:
+    void valueChanged(typename ChangeArgument<Parameter>::Type) override
+    {
+        if (changes != nullptr)
+            changes->note();
+    }
+
+    ParamChanges* const changes;
+};
+
 // Text of k / 10^decimals, k already rounded: digits are placed by hand so the host's locale
 // never turns the decimal point into a comma.
 juce::String fixedText(double value, int decimals)
@@ -153,7 +189,8 @@ float defaultNormalised(const ParamSpec& spec)
     }
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout makeLayout(const std::vector<ParamSpec>& params)
+juce::AudioProcessorValueTreeState::ParameterLayout makeLayout(const std::vector<ParamSpec>& params,
+                                                               ParamChanges* changes)
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     constexpr int versionHint = 1;
@@ -164,28 +201,28 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout(const std::vector
         switch (spec.kind)
         {
         case ParamSpec::continuous:
-            layout.add(std::make_unique<juce::AudioParameterFloat>(
-                pid, spec.name, makeRange(spec), spec.defaultValue,
+            layout.add(std::make_unique<Counted<juce::AudioParameterFloat>>(
+                changes, pid, spec.name, makeRange(spec), spec.defaultValue,
                 juce::AudioParameterFloatAttributes()
                     .withLabel(spec.unit)
                     .withStringFromValueFunction([spec](float value, int)
                                                  { return formatValue(spec, value); })));
             break;
         case ParamSpec::choice:
-            layout.add(std::make_unique<juce::AudioParameterChoice>(
-                pid, spec.name, spec.choices, static_cast<int>(spec.defaultValue)));
+            layout.add(std::make_unique<Counted<juce::AudioParameterChoice>>(
+                changes, pid, spec.name, spec.choices, static_cast<int>(spec.defaultValue)));
             break;
         case ParamSpec::toggle:
-            layout.add(std::make_unique<juce::AudioParameterBool>(pid, spec.name,
-                                                                  spec.defaultValue >= 0.5f));
+            layout.add(std::make_unique<Counted<juce::AudioParameterBool>>(
+                changes, pid, spec.name, spec.defaultValue >= 0.5f));
             break;
         default:
             break; // a kind the framework does not know has no host parameter
         }
     }
 
-    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{bypassId, versionHint},
-                                                          "Bypass", false));
+    layout.add(std::make_unique<Counted<juce::AudioParameterBool>>(
+        changes, juce::ParameterID{bypassId, versionHint}, "Bypass", false));
     return layout;
 }
 
