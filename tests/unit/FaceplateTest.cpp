@@ -7,7 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
+
+namespace juce
+{
+// The framework's own step of its message loop.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -689,4 +697,35 @@ TEST(FaceplateImageLevels, AreReducedOncePerImageAndShared)
     const auto asOneImage = qelmora::hw::ImageLevels::shared(strip, 1, false);
     EXPECT_NE(asOneImage.level(asOneImage.numLevels() - 1).getPixelData(),
               first.level(first.numLevels() - 1).getPixelData());
+}
+
+// A VST3 host on Linux builds the editor on its own thread, holding the message manager's lock,
+// before the plug-in's message thread is that thread.
+TEST(FaceplateImageLevels, AreSharedWithAThreadThatHoldsTheMessageLock)
+{
+    juce::Image strip(juce::Image::ARGB, 32, 32 * 4, true);
+    strip.clear(strip.getBounds(), juce::Colours::teal);
+    const auto here = qelmora::hw::ImageLevels::shared(strip, 4, false);
+
+    std::atomic<bool> done{false};
+    std::vector<juce::ImagePixelData*> there;
+    std::thread host(
+        [&]
+        {
+            const juce::MessageManagerLock lock;
+            const auto levels = qelmora::hw::ImageLevels::shared(strip, 4, false);
+            for (int i = 0; i < levels.numLevels(); ++i)
+                there.push_back(levels.level(i).getPixelData());
+            done = true;
+        });
+    // The lock is granted by the message thread, which this one is.
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (!done && juce::Time::getMillisecondCounter() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(1);
+    host.join();
+
+    ASSERT_EQ(static_cast<int>(there.size()), here.numLevels());
+    for (int i = 0; i < here.numLevels(); ++i)
+        EXPECT_EQ(there[static_cast<size_t>(i)], here.level(i).getPixelData()) << "level " << i;
 }

@@ -197,7 +197,9 @@ JUCE_IMPLEMENT_SINGLETON(SharedLevels)
 
 ImageLevels ImageLevels::shared(const juce::Image& image, int frames, bool horizontal)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    // Or a thread holding the message thread's lock: a VST3 host on Linux builds the editor on
+    // its own thread, under the lock, before the plug-in's message thread is that thread.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (!image.isValid())
         return ImageLevels(image, frames, horizontal);
     return SharedLevels::getInstance()->get(image, frames, horizontal);

@@ -33,7 +33,8 @@ public:
     const juce::Image& level(int index) const { return levels[static_cast<size_t>(index)]; }
 
     // The levels of an image, reduced once per process: every editor shows the same compiled-in
-    // art and strips, and reducing them is the costliest part of opening one. Message thread only.
+    // art and strips, and reducing them is the costliest part of opening one. Message thread, or a
+    // thread that holds its lock.
     static ImageLevels shared(const juce::Image& image, int frames, bool horizontal);
 
     // One frame of source reduced to width x height by area averaging (premultiplied pixels).
