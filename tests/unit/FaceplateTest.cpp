@@ -2,6 +2,7 @@
 #include "client/hw/face/HwBrand.h"
 #include "client/hw/face/HwFaceplate.h"
 #include "client/hw/face/HwImageLevels.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/unit/FaceControlFixture.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,6 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
-
-namespace juce
-{
-// The framework's own step of its message loop.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -719,10 +714,8 @@ TEST(FaceplateImageLevels, AreSharedWithAThreadThatHoldsTheMessageLock)
             done = true;
         });
     // The lock is granted by the message thread, which this one is.
-    const auto end = juce::Time::getMillisecondCounter() + 10000;
-    while (!done && juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
+    while (!done)
+        qmtest::pumpMessages(1);
     host.join();
 
     ASSERT_EQ(static_cast<int>(there.size()), here.numLevels());
