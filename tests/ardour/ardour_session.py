@@ -160,7 +160,9 @@ def main():
                LV2_PATH=os.path.join(work, "lv2"), QM_LV2_SPY_TARGET=os.path.join(bundle, binary),
                QM_LV2_SPY_BUNDLE=bundle + "/", QM_LV2_SPY_LOG=log, QM_LV2_SPY_PORTS=spy_ports,
                QM_ARDOUR_SESSION=folder, QM_LV2_URI=uri)
-    env.pop("DISPLAY", None)
+    # No display: without one the framework would try ":0.0", which on a shared machine may be
+    # another run's short-lived server whose end takes Ardour with it.
+    env["DISPLAY"] = ":4093"
 
     created = run_step("create", env, os.path.join(work, "create.txt"))
     reloaded = run_step("reload", env, os.path.join(work, "reload.txt")) if not failures else ""
@@ -222,6 +224,12 @@ def main():
           % (sum(1 for r in host if r[0] == "(patch:Get)"), counted(host) or "none"))
     print("      after the reload, the hfGain lane put in Touch: Ardour sent %s"
           % (counted(phases.get("touch", {}).get("host", [])) or "nothing"))
+    for lanes in ("play", "off"):
+        print("      then every lane put in %s: Ardour sent %s" % (
+            {"play": "Play", "off": "Manual"}[lanes], counted(phases.get(lanes, {}).get("host", [])) or "nothing"))
+    played = gain(phases, ["off"])
+    print("      its gain after that: %s dB (%.3f dB before)"
+          % ("n/a" if played is None else "%.3f" % played, after if after is not None else 0.0))
     # What the plug-in holds: what it reported, and as set between.
     for phase, text, holds in (("inserted", created, got), ("set", created, saved),
                                ("loaded", reloaded, restored)):

@@ -1,6 +1,6 @@
 -- Drives Ardour headless (ardour7-lua, the "None (Dummy)" backend): a session with the LV2 on a
 -- track, Ardour's controls read, some set, the session saved, closed, loaded again and read again,
--- and one lane put in Touch.
+-- one lane put in Touch, then every lane in Play and back in Manual.
 -- What Ardour shows is printed ("ardour ..." lines); the phases are written into the spy's log
 -- ("== ..." lines) so that what the plug-in said can be told apart per phase.
 --
@@ -145,6 +145,16 @@ else
         end
     end
     settle()
+    -- As a user setting every lane to Play, with no automation recorded, and back to Manual (Off).
+    for _, state in ipairs({"Play", "Off"}) do
+        mark(state:lower())
+        for _, e in ipairs(propertyControls(pi)) do
+            e.control:set_automation_state(ARDOUR.AutoState[state])
+        end
+        print("ardour every lane " .. state)
+        settle()
+    end
+    show(pi, "manual")
     close_session()
     mark("closed")
 end
