@@ -35,6 +35,18 @@ std::unique_ptr<juce::AudioPluginInstance> load(Format format, double sampleRate
     return host->createInstanceFromDescription(*found[0], sampleRate, blockSize, error);
 }
 
+std::unique_ptr<juce::AudioPluginInstance> loadPrepared(Format format, double sampleRate,
+                                                        int blockSize, juce::String& error)
+{
+    auto instance = load(format, sampleRate, blockSize, error);
+    if (instance != nullptr)
+    {
+        instance->enableAllBuses();
+        instance->prepareToPlay(sampleRate, blockSize);
+    }
+    return instance;
+}
+
 std::vector<juce::AudioProcessorParameter*> visibleParameters(juce::AudioPluginInstance& instance)
 {
     std::vector<juce::AudioProcessorParameter*> shown;

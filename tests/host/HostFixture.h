@@ -24,6 +24,10 @@ inline juce::String formatName(Format f)
 std::unique_ptr<juce::AudioPluginInstance> load(Format format, double sampleRate, int blockSize,
                                                 juce::String& error);
 
+// load, then every bus enabled and prepared as a host does before it runs an instance.
+std::unique_ptr<juce::AudioPluginInstance> loadPrepared(Format format, double sampleRate,
+                                                        int blockSize, juce::String& error);
+
 // The parameters a host shows, in host order (wrapper-added controller parameters left out).
 std::vector<juce::AudioProcessorParameter*> visibleParameters(juce::AudioPluginInstance& instance);
 
