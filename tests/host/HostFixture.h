@@ -2,7 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Loading the built plug-in binaries. LV2 hosting only searches the user's and the system's
@@ -33,5 +35,21 @@ std::vector<juce::AudioProcessorParameter*> visibleParameters(juce::AudioPluginI
 
 // The labels of the parameters in the order the built LV2 bundle declares them.
 std::vector<std::string> declaredLv2ParameterLabels();
+
+// What is written to the standard error stream while one lives: a loaded debug binary logs its
+// framework assertions there. Nothing is caught on Windows.
+class CapturedErrors
+{
+public:
+    CapturedErrors();
+    ~CapturedErrors();
+    // Ends the capture; the text written since it began.
+    std::string text();
+
+private:
+    void restore();
+    int saved = -1;
+    std::FILE* file = nullptr;
+};
 
 } // namespace qmhost
