@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace qmhost
 {
@@ -33,6 +36,18 @@ std::unique_ptr<juce::AudioPluginInstance> load(Format format, double sampleRate
     }
 
     return host->createInstanceFromDescription(*found[0], sampleRate, blockSize, error);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPrepared(Format format, double sampleRate,
+                                                        int blockSize, juce::String& error)
+{
+    auto instance = load(format, sampleRate, blockSize, error);
+    if (instance != nullptr)
+    {
+        instance->enableAllBuses();
+        instance->prepareToPlay(sampleRate, blockSize);
+    }
+    return instance;
 }
 
 std::vector<juce::AudioProcessorParameter*> visibleParameters(juce::AudioPluginInstance& instance)
@@ -66,6 +81,49 @@ std::vector<std::string> declaredLv2ParameterLabels()
                                  .toStdString());
     }
     return labels;
+}
+
+CapturedErrors::CapturedErrors()
+{
+#ifndef _WIN32
+    std::fflush(stderr);
+    file = std::tmpfile();
+    saved = file != nullptr ? dup(2) : -1;
+    if (saved >= 0)
+        dup2(fileno(file), 2);
+#endif
+}
+
+CapturedErrors::~CapturedErrors()
+{
+    restore();
+    if (file != nullptr)
+        std::fclose(file);
+}
+
+void CapturedErrors::restore()
+{
+#ifndef _WIN32
+    if (saved < 0)
+        return;
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    saved = -1;
+#endif
+}
+
+std::string CapturedErrors::text()
+{
+    restore();
+    std::string all;
+    if (file == nullptr)
+        return all;
+    std::rewind(file);
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        all.append(chunk, n);
+    return all;
 }
 
 } // namespace qmhost

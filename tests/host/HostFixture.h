@@ -2,7 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Loading the built plug-in binaries. LV2 hosting only searches the user's and the system's
@@ -24,10 +26,30 @@ inline juce::String formatName(Format f)
 std::unique_ptr<juce::AudioPluginInstance> load(Format format, double sampleRate, int blockSize,
                                                 juce::String& error);
 
+// load, then every bus enabled and prepared as a host does before it runs an instance.
+std::unique_ptr<juce::AudioPluginInstance> loadPrepared(Format format, double sampleRate,
+                                                        int blockSize, juce::String& error);
+
 // The parameters a host shows, in host order (wrapper-added controller parameters left out).
 std::vector<juce::AudioProcessorParameter*> visibleParameters(juce::AudioPluginInstance& instance);
 
 // The labels of the parameters in the order the built LV2 bundle declares them.
 std::vector<std::string> declaredLv2ParameterLabels();
+
+// What is written to the standard error stream while one lives: a loaded debug binary logs its
+// framework assertions there. Nothing is caught on Windows.
+class CapturedErrors
+{
+public:
+    CapturedErrors();
+    ~CapturedErrors();
+    // Ends the capture; the text written since it began.
+    std::string text();
+
+private:
+    void restore();
+    int saved = -1;
+    std::FILE* file = nullptr;
+};
 
 } // namespace qmhost

@@ -1,28 +1,45 @@
 #include "client/hw/unit/HwParams.h"
 
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace qelmora::hw
 {
 namespace
 {
-template <class Parameter> struct ChangeArgument;
-template <> struct ChangeArgument<juce::AudioParameterFloat>
+// The framework's parameters store whatever setValue is given, a host's NaN or infinity
+// included, and their setValue is private, so a subclass cannot check a value before it. The
+// stored value is reached here through explicit instantiations, where access is not checked,
+// and set the way the framework's own setValue sets it.
+std::atomic<float> juce::AudioParameterFloat::*storedValue(juce::AudioParameterFloat*);
+std::atomic<float> juce::AudioParameterBool::*storedValue(juce::AudioParameterBool*);
+std::atomic<float> juce::AudioParameterChoice::*storedValue(juce::AudioParameterChoice*);
+
+template <class Parameter, std::atomic<float> Parameter::*member> struct StoredValue
 {
-    using Type = float;
+    friend std::atomic<float> Parameter::*storedValue(Parameter*) { return member; }
 };
-template <> struct ChangeArgument<juce::AudioParameterBool>
+template struct StoredValue<juce::AudioParameterFloat, &juce::AudioParameterFloat::value>;
+template struct StoredValue<juce::AudioParameterBool, &juce::AudioParameterBool::value>;
+template struct StoredValue<juce::AudioParameterChoice, &juce::AudioParameterChoice::value>;
+
+float storedForm(const juce::AudioParameterFloat& p, float normalised)
 {
-    using Type = bool;
-};
-template <> struct ChangeArgument<juce::AudioParameterChoice>
+    return p.convertFrom0to1(normalised);
+}
+float storedForm(const juce::AudioParameterChoice& p, float normalised)
 {
-    using Type = int;
-};
+    return p.convertFrom0to1(normalised);
+}
+float storedForm(const juce::AudioParameterBool&, float normalised)
+{
+    return normalised;
+}
 
 // The framework's parameter, telling changes of its value. Every way a value is set (a host's
-// plain setValue too, which notifies no listener) ends in valueChanged.
+// plain setValue too, which notifies no listener) ends in setValue.
 template <class Parameter> class Counted final : public Parameter
 {
 public:
@@ -33,8 +50,16 @@ public:
     }
 
 private:
-    void valueChanged(typename ChangeArgument<Parameter>::Type) override
+    // Any thread, the audio thread too: no allocation, no lock. A value that is not a number or
+    // infinite (a broken host or automation lane) is not taken: the parameter keeps its own, so
+    // that nothing saves what cannot come back. Anything else out of 0 to 1 is limited, as the
+    // framework would, without its debug assertion.
+    void setValue(float newValue) override
     {
+        if (!std::isfinite(newValue))
+            return;
+        const float normalised = juce::jlimit(0.0f, 1.0f, newValue);
+        (this->*storedValue(static_cast<Parameter*>(this))) = storedForm(*this, normalised);
         if (changes != nullptr)
             changes->note();
     }
@@ -124,6 +149,8 @@ struct RangePoints
 
     float toNormalised(float p) const
     {
+        if (!std::isfinite(p))
+            return std::numeric_limits<float>::quiet_NaN(); // not taken by the parameter
         const bool rising = points.back().second >= points.front().second;
         auto passes = [rising](float value, float point)
         { return rising ? value > point : value < point; };

@@ -29,11 +29,14 @@ void UnitLayer::prepare(double rate)
 
     leftLfHz = lfRow >= 0 ? figure(lfRow, kLeft) : 0.0;
     rightLfHz = lfRow >= 0 ? figure(lfRow, kRight) : 0.0;
+    // At a rate of a few hertz the corner would pass Nyquist, where the design turns unstable
+    // (and the framework asserts): it is kept below, as the engine keeps its bands.
     using Coefficients = juce::dsp::IIR::Coefficients<double>;
+    const auto below = [rate](double hz) { return juce::jmin(hz, kMaxCornerOfRate * rate); };
     if (rate > 0.0 && leftLfHz > 0.0)
-        leftHighPass.coefficients = Coefficients::makeFirstOrderHighPass(rate, leftLfHz);
+        leftHighPass.coefficients = Coefficients::makeFirstOrderHighPass(rate, below(leftLfHz));
     if (rate > 0.0 && rightLfHz > 0.0)
-        rightHighPass.coefficients = Coefficients::makeFirstOrderHighPass(rate, rightLfHz);
+        rightHighPass.coefficients = Coefficients::makeFirstOrderHighPass(rate, below(rightLfHz));
 
     coupled = lfRow >= 0 && leftLfHz > 0.0 && rightLfHz > 0.0 && rate > 0.0;
     reset();

@@ -26,6 +26,8 @@ public:
     // An output beyond this (120 dB over full scale) means the filter's memory ran away: it
     // starts afresh, as after a sample that is not a number.
     static constexpr double kMaxOutput = 1e6;
+    // The coupling corner's highest fraction of the sample rate.
+    static constexpr double kMaxCornerOfRate = 0.45;
 
     explicit UnitLayer(const qelmora::unit::Table& unitTable);
 
