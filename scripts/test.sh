@@ -12,7 +12,7 @@ stages=(format release ardour asan tsan windows)
 if [ $# -gt 0 ]; then
     for stage in "$@"; do
         [[ " ${stages[*]} " == *" $stage "* ]] || {
-            echo "usage: scripts/test.sh [${stages[*]// /|}]..." >&2
+            echo "usage: scripts/test.sh [STAGE...], a stage one of: ${stages[*]}" >&2
             exit 2
         }
     done
