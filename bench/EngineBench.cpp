@@ -3,9 +3,11 @@
 // filter in.
 
 #include "units/ombrix/BrovaEngine.h"
+#include "units/ombrix/OmbrixUnit.h"
+
+#include "bench/BenchUnit.h"
 
 #include "tests/support/EngineOracle.h"
-#include "tests/support/EngineSettings.h"
 #include "tests/support/EngineSignals.h"
 
 #include <benchmark/benchmark.h>
@@ -18,11 +20,18 @@ namespace
 
 constexpr double kRate = 48000.0;
 
+// The engine's defaults, or the benchmarks' "all in" as the unit's port sets it.
 brova::Settings settingsFor(bool everythingIn)
 {
+    if (everythingIn)
+    {
+        qelmora::hw::Processor p(ombrix::makeUnit());
+        qmbench::setAllIn(p);
+        return qmbench::engineSettingsOf(p, kRate, 4096);
+    }
     brova::Settings s;
     s.sampleRate = kRate;
-    return everythingIn ? qmtest::kAllIn.made(s) : s;
+    return s;
 }
 
 template <class Processor> void runBlocks(benchmark::State& state, Processor& p)

@@ -9,6 +9,8 @@
 #include "client/hw/unit/HwParams.h"
 #include "units/ombrix/OmbrixUnit.h"
 
+#include "tests/support/StandInFaceHost.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -18,15 +20,6 @@ namespace
 using namespace qelmora::hw;
 
 constexpr int kWidth = 159, kHeight = 556; // the editor's base size of the faceplate
-
-struct Host final : FaceHost
-{
-    void showLearnMenu(const ControlSpec&) override {}
-    bool isLearnMode() const override { return false; }
-    void learnClicked(const ControlSpec&) override {}
-    juce::String armedParam() const override { return {}; }
-    juce::String tooltipFor(const ControlSpec&) const override { return {}; }
-};
 
 // This thread stands for the message thread; one session for every benchmark of the run.
 struct Session
@@ -39,7 +32,7 @@ struct Session
                          t.loadEmbeddedFaces();
                          return t;
                      }()};
-    Host host;
+    qmtest::StandInFaceHost host;
     FaceLayout layout;
 
     Session()

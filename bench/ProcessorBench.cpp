@@ -11,6 +11,7 @@
 // that allows: pausing the timer reads the thread's clock through the kernel, which at 32 frames
 // a block would add a tenth to the processor's own cost.
 
+#include "bench/BenchUnit.h"
 #include "client/hw/processor/HwProcessor.h"
 #include "units/ombrix/OmbrixPort.h"
 #include "units/ombrix/OmbrixUnit.h"
@@ -28,18 +29,6 @@ namespace
 using qelmora::hw::Processor;
 
 constexpr double kRate = 48000.0;
-
-// Every band and filter in, by normalised value; the rest at their defaults.
-void setEverythingIn(Processor& p)
-{
-    for (const auto* id : {"filters", "hfBell", "lfBell"})
-        p.parameter(id)->setValueNotifyingHost(1.0f);
-    for (const auto* id : {"hfGain", "hmfGain", "lmfGain", "lfGain"})
-        p.parameter(id)->setValueNotifyingHost(0.65f);
-    p.parameter("hpf")->setValueNotifyingHost(0.3f);
-    p.parameter("lpf")->setValueNotifyingHost(0.7f);
-    p.parameter("input")->setValueNotifyingHost(0.6f);
-}
 
 // A port that does nothing, so that what is left is the processor's own work.
 class IdlePort final : public qelmora::hw::Port
@@ -63,18 +52,9 @@ std::unique_ptr<Processor> makeProcessor(benchmark::State& state, bool idlePort 
         unit.makePort = [] { return std::make_unique<IdlePort>(); };
     auto p = std::make_unique<Processor>(std::move(unit));
     if (state.range(1) != 0)
-        setEverythingIn(*p);
+        qmbench::setAllIn(*p);
     p->prepareToPlay(kRate, static_cast<int>(state.range(0)));
     return p;
-}
-
-// The processor's current values, in the order its port takes them.
-std::vector<float> valuesOf(const Processor& p)
-{
-    std::vector<float> values;
-    for (auto* param : p.unitParameters())
-        values.push_back(param->getValue());
-    return values;
 }
 
 struct Block
@@ -105,11 +85,9 @@ void BM_EngineInPlace(benchmark::State& state)
 {
     auto reference = makeProcessor(state);
     // The engine as the port sets it, without the unit layer's output stage.
-    ombrix::OmbrixPort port;
-    port.apply(valuesOf(*reference).data());
-    port.prepare(kRate, static_cast<int>(state.range(0)));
     brova::Engine engine;
-    engine.settings() = port.engine().settings();
+    engine.settings() =
+        qmbench::engineSettingsOf(*reference, kRate, static_cast<int>(state.range(0)));
     engine.reset();
     state.SetLabel(engine.usesFastPath() ? "fma+avx2" : "portable");
 
@@ -129,7 +107,7 @@ void BM_EngineInPlace(benchmark::State& state)
 void BM_PortApplyAndProcess(benchmark::State& state)
 {
     auto reference = makeProcessor(state);
-    const auto values = valuesOf(*reference);
+    const auto values = qmbench::valuesOf(*reference);
     ombrix::OmbrixPort port;
     port.apply(values.data());
     port.prepare(kRate, static_cast<int>(state.range(0)));

@@ -8,12 +8,13 @@
 #   QM_WIN_TESTS=ON scripts/build-windows.sh   also the unit tests and the test host for Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 root="$PWD"
 out="$root/build/windows"
 prefix="$out/prefix"
 src="$out/src"
 triple=x86_64-w64-mingw32
-jobs="$(nproc)"
+jobs="$qm_jobs"
 mkdir -p "$out" "$prefix" "$src"
 
 packages=(
@@ -22,17 +23,7 @@ packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     libz-mingw-w64-dev
 )
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -q
-    $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+qm_install_packages "${packages[@]}"
 
 export CC="$triple-gcc-posix" CXX="$triple-g++-posix" AR="$triple-ar" RANLIB="$triple-ranlib"
 
@@ -99,16 +90,13 @@ if [ ! -f "$prefix/lib/libsodium.a" ]; then
         make -j"$jobs" >/dev/null && make install >/dev/null)
 fi
 
-# ccache hits across checkouts in other folders.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+qm_ccache
 juce_dir="$(dirname "$(find /usr/lib -name JUCEConfig.cmake -path '*JUCE-*' | head -n 1)")"
 # pkg-config must see the target's libraries only, from the first configure on.
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:/usr/$triple/lib/pkgconfig" PKG_CONFIG_PATH=""
 cmake -S . -B "$out/plugin" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQM_WIN_PREFIX="$prefix" \
     -DCMAKE_BUILD_TYPE=Release -DJUCE_DIR="$juce_dir" -DQM_WIN_VST3=ON \
-    -DQM_BUILD_TESTS="${QM_WIN_TESTS:-OFF}" "${launcher[@]}"
+    -DQM_BUILD_TESTS="${QM_WIN_TESTS:-OFF}" "${qm_launcher[@]}"
 cmake --build "$out/plugin" --parallel "$jobs"
 
 dll="$(find "$out/plugin" -path '*Contents/x86_64-win/*.vst3' -type f | head -n 1)"

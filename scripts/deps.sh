@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and testing need.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache git
@@ -16,14 +17,4 @@ packages=(
     ardour # ardour7-lua, for the Ardour session stage of scripts/test.sh
 )
 
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+qm_install_packages "${packages[@]}"

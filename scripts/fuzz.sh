@@ -6,6 +6,7 @@
 #   scripts/fuzz.sh SECONDS [FuzzTarget ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 
 if [ $# -lt 1 ] || ! [[ "$1" =~ ^[0-9]+$ ]]; then
     echo "usage: scripts/fuzz.sh SECONDS [FuzzTarget ...]" >&2
@@ -15,11 +16,10 @@ seconds="$1"
 shift
 
 scripts/deps.sh
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+qm_ccache
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DQM_SANITIZERS=address,undefined -DQM_FUZZ=ON -DQM_BUILD_TESTS=OFF \
-    "${launcher[@]}"
+    "${qm_launcher[@]}"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -27,15 +27,10 @@ if [ ${#targets[@]} -eq 0 ]; then
         targets+=("$(basename "$src" .cpp)")
     done
 fi
-cmake --build build/fuzz --parallel "$(nproc)" --target "${targets[@]}"
+cmake --build build/fuzz --parallel "$qm_jobs" --target "${targets[@]}"
 
 for name in "${targets[@]}"; do
-    corpus="tests/fuzz/corpus/$name"
-    work="build/fuzz/corpus/$name"
-    mkdir -p "$work"
-    seeds=()
-    [ -d "$corpus" ] && seeds=("$corpus")
     echo "-- $name for ${seconds}s"
-    "build/fuzz/tests/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="build/fuzz/$name-" "$work" "${seeds[@]}"
+    qm_fuzz "$name" "build/fuzz/tests/$name" "build/fuzz/corpus/$name" "build/fuzz/$name-" \
+        -max_total_time="$seconds"
 done

@@ -3,15 +3,15 @@
 # Pass the names of image groups (knobs, switches, panel, brand, sheet) to redraw only those.
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+root="$qm_root"
 build="${ARTGEN_BUILD_DIR:-$root/build-artgen}"
 
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
-launcher=()
-command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+qm_ccache
 
-cmake -S "$root/tools/artgen" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+cmake -S "$root/tools/artgen" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release "${qm_launcher[@]}" >/dev/null
 cmake --build "$build" --parallel "${ARTGEN_JOBS:-8}"
 
 exe="$(find "$build" -type f -name qm_artgen -perm -u+x | head -n 1)"

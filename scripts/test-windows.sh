@@ -5,20 +5,10 @@
 # the same samples.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 out="$PWD/build/windows"
 
-packages=(wine wine64 xvfb xauth)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -q
-    $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+qm_install_packages wine wine64 xvfb x11-utils
 
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine="$(command -v wine64 || command -v wine)"
@@ -27,7 +17,7 @@ mkdir -p "$WINEPREFIX"
 
 run() {
     echo "-- $(basename "$1") under Wine"
-    xvfb-run -a -s "-screen 0 1920x1200x24" "$wine" "$@"
+    tests/support/own-display.sh "$wine" "$@"
 }
 
 tests="$out/plugin/tests"
@@ -38,6 +28,7 @@ tests="$out/plugin/tests"
 # On Windows the tests' home is the prefix's real Documents folder, which earlier tests of the run
 # fill with presets: the cases that count the user presets run on Linux.
 wine_cannot='EditorFixture.*UserPreset*:FaceControlInput.WheelStepsWithinTheGroupingTimeAreOneGestureAndALaterStepStartsAnother:ConnectionTest.CancelEndsAWaitForAServerThatNeverAnswers:ConnectionTest.CancelEndsADownloadThatStalls:CheckerTest.CancelDuringADownloadLeavesNoPartialFileAndNoMessage:CheckerTest.ClosingTheEditorDuringADownloadStopsTheWorkerFirst'
+run "$tests/qm_engine_tests.exe" --gtest_brief=1
 run "$tests/qm_tests.exe" --gtest_brief=1 --gtest_filter="-$wine_cannot"
 run "$tests/qm_alloc_tests.exe" --gtest_brief=1
 host="$(find "$tests/host" -name qm_host_tests.exe -type f | head -n 1)"

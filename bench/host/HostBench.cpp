@@ -3,6 +3,8 @@
 // pass-through built with the same wrapper: what the wrapper alone costs. Argument: block size.
 // Run it under a profiler to see where a host's time goes.
 
+#include "bench/AllIn.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <benchmark/benchmark.h>
@@ -34,23 +36,13 @@ std::unique_ptr<juce::AudioPluginInstance> load(const juce::String& uri, int blo
     return instance;
 }
 
-// The benchmarks' "all in", by normalised value; parameters are found by name.
+// The benchmarks' "all in"; parameters are found by name.
 void setEverythingIn(juce::AudioPluginInstance& p)
 {
     for (auto* param : p.getParameters())
-    {
-        const auto name = param->getName(64);
-        if (name == "Filters In" || name == "HF Bell" || name == "LF Bell")
-            param->setValueNotifyingHost(1.0f);
-        else if (name.endsWith("Gain"))
-            param->setValueNotifyingHost(0.65f);
-        else if (name == "High-Pass Filter")
-            param->setValueNotifyingHost(0.3f);
-        else if (name == "Low-Pass Filter")
-            param->setValueNotifyingHost(0.7f);
-        else if (name == "Input")
-            param->setValueNotifyingHost(0.6f);
-    }
+        for (const auto& v : qmbench::kAllIn)
+            if (param->getName(64) == v.name)
+                param->setValueNotifyingHost(v.value);
 }
 
 void run(benchmark::State& state, const juce::String& uri, bool everythingIn)

@@ -1,6 +1,7 @@
 // A steady UI tick feeds every meter and lamp of the faceplate: that must not allocate.
 
 #include "tests/alloc/AllocationCounter.h"
+#include "tests/support/StandInFaceHost.h"
 
 #include "client/hw/face/HwFaceControl.h"
 #include "client/hw/face/HwLookAndFeel.h"
@@ -17,15 +18,6 @@ namespace
 {
 using qelmora::hw::ControlSpec;
 using qelmora::hw::FaceControl;
-
-struct QuietHost final : qelmora::hw::FaceHost
-{
-    void showLearnMenu(const ControlSpec&) override {}
-    bool isLearnMode() const override { return false; }
-    void learnClicked(const ControlSpec&) override {}
-    juce::String armedParam() const override { return {}; }
-    juce::String tooltipFor(const ControlSpec&) const override { return {}; }
-};
 
 ControlSpec meter(const char* source)
 {
@@ -54,7 +46,7 @@ TEST(FaceControlAlloc, FeedingMetersAndLampsAllocatesNothing)
 {
     qelmora::hw::Processor processor(ombrix::makeUnit());
     processor.setViewProperty("meterMode", 1);
-    QuietHost host;
+    qmtest::StandInFaceHost host;
     const qelmora::hw::LookAndFeel look{qelmora::hw::Theme()};
     std::vector<std::unique_ptr<FaceControl>> controls;
     for (const auto& spec :

@@ -11,6 +11,7 @@
 #include "units/ombrix/OmbrixUnit.h"
 
 #include "tests/support/FuzzAssertions.h"
+#include "tests/support/StandInFaceHost.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,18 +19,6 @@
 
 namespace
 {
-struct Host final : qelmora::hw::FaceHost
-{
-    void showLearnMenu(const qelmora::hw::ControlSpec&) override {}
-    bool isLearnMode() const override { return learning; }
-    void learnClicked(const qelmora::hw::ControlSpec&) override {}
-    juce::String armedParam() const override { return armed; }
-    juce::String tooltipFor(const qelmora::hw::ControlSpec& c) const override { return c.id; }
-
-    bool learning = false;
-    juce::String armed;
-};
-
 juce::Image madeUp(int w, int h, juce::Colour c)
 {
     juce::Image image(juce::Image::ARGB, w, h, true);
@@ -56,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                              t.loadEmbeddedFaces();
                              return t;
                          }()};
-        Host host;
+        qmtest::StandInFaceHost host;
         FaceSpec face;
         juce::StringArray ids;
         Session()
@@ -93,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const auto layout = FaceLayout::parse(juce::String::fromUTF8(chars, static_cast<int>(size)),
                                           session.ids, session.face.bindings);
-    session.host.learning = (size & 1) != 0;
+    session.host.learnMode = (size & 1) != 0;
     session.host.armed = (size & 2) != 0 ? "hfGain" : "";
 
     Faceplate plate(session.processor, session.host, session.look, session.face, layout);

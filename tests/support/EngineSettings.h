@@ -140,20 +140,4 @@ inline const NamedSettings kExtremeSettings[] = {
      }},
 };
 
-// The benchmarks' "all in": the filters in with every band boosted or cut, both bells and a hot
-// input.
-inline const NamedSettings kAllIn = {"AllIn", [](brova::Settings& s)
-                                     {
-                                         s.filtersIn = 1;
-                                         s.hpfHz = 80;
-                                         s.lpfHz = 12000;
-                                         s.lfGainDb = 6;
-                                         s.lmfGainDb = -4;
-                                         s.hmfGainDb = 3;
-                                         s.hfGainDb = 5;
-                                         s.lfBell = 1;
-                                         s.hfBell = 1;
-                                         s.inputDb = 6;
-                                     }};
-
 } // namespace qmtest

@@ -21,23 +21,11 @@ void makeWindowManagerAtoms()
     keeper = XOpenDisplay(nullptr);
     if (keeper == nullptr)
         return;
-    // The names the framework only looks up, which a window manager would have made.
-    const char* names[] = {"WM_PROTOCOLS",
-                           "WM_TAKE_FOCUS",
-                           "WM_DELETE_WINDOW",
-                           "_NET_WM_PING",
-                           "WM_CHANGE_STATE",
-                           "WM_STATE",
-                           "_NET_WM_WINDOW_TYPE",
-                           "_NET_WM_STATE",
-                           "_NET_WM_STATE_HIDDEN",
-                           "_NET_WM_STATE_FULLSCREEN",
-                           "_NET_FRAME_EXTENTS",
-                           "_NET_WORKAREA",
-                           "_MOTIF_WM_HINTS",
-                           "_NET_WM_ALLOWED_ACTIONS",
-                           "_NET_WM_WINDOW_TYPE_COMBO",
-                           "_NET_WM_WINDOW_TYPE_NORMAL"};
+    const char* names[] = {
+#define QM_WM_ATOM(name) #name,
+#include "tests/support/WindowManagerAtoms.def"
+#undef QM_WM_ATOM
+    };
     for (const auto* name : names)
         XInternAtom(keeper, name, False);
     XSync(keeper, False);

@@ -2,12 +2,12 @@
 
 #include "client/hw/display/HwDisplayUnit.h"
 #include "client/hw/display/HwEqCurveDisplay.h"
-#include "client/hw/face/HwFaceHost.h"
 #include "client/hw/face/HwFaceLayout.h"
 #include "client/hw/face/HwLookAndFeel.h"
 #include "client/hw/face/HwTheme.h"
 #include "client/hw/processor/HwProcessor.h"
 #include "client/hw/unit/HwParams.h"
+#include "tests/support/StandInFaceHost.h"
 #include "units/ombrix/OmbrixUnit.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +20,7 @@
 namespace displaytest
 {
 
-struct QuietHost final : qelmora::hw::FaceHost
-{
-    void showLearnMenu(const qelmora::hw::ControlSpec&) override {}
-    bool isLearnMode() const override { return learnMode; }
-    void learnClicked(const qelmora::hw::ControlSpec&) override {}
-    juce::String armedParam() const override { return armed; }
-    juce::String tooltipFor(const qelmora::hw::ControlSpec& c) const override { return c.id; }
-
-    bool learnMode = false;
-    juce::String armed;
-};
+using QuietHost = qmtest::StandInFaceHost;
 
 // Loaded once per theme text for the whole run, as one editor would: every test making its own
 // typefaces would only churn the framework's typeface cache.

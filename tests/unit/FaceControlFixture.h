@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "client/hw/face/HwFaceControl.h"
-#include "client/hw/face/HwFaceHost.h"
 #include "client/hw/face/HwFaceLayout.h"
 #include "client/hw/face/HwLookAndFeel.h"
 #include "client/hw/processor/HwProcessor.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/ProcessorParams.h"
+#include "tests/support/StandInFaceHost.h"
 #include "tests/unit/ProcessorTestPort.h"
 #include "units/ombrix/OmbrixUnit.h"
 
@@ -23,27 +24,7 @@ using qelmora::hw::ControlSpec;
 using qelmora::hw::FaceControl;
 using qelmora::hw::Processor;
 
-// The editor's side: records what the controls ask of it.
-struct FakeHost final : qelmora::hw::FaceHost
-{
-    void showLearnMenu(const ControlSpec& c) override { learnMenus.add(c.id); }
-    bool isLearnMode() const override { return learnMode; }
-    void learnClicked(const ControlSpec& c) override { learnClicks.add(c.id); }
-    juce::String armedParam() const override { return armed; }
-    juce::String tooltipFor(const ControlSpec& c) const override
-    {
-        ++tooltipCalls;
-        if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
-            ++tooltipCallsOffMessageThread;
-        return "tip " + c.id;
-    }
-
-    bool learnMode = false;
-    juce::String armed;
-    juce::StringArray learnMenus, learnClicks;
-    mutable std::atomic<int> tooltipCalls{0};
-    mutable std::atomic<int> tooltipCallsOffMessageThread{0};
-};
+using FakeHost = qmtest::StandInFaceHost;
 
 // What a host sees of one parameter: its gestures and the changes inside and outside them.
 struct GestureCounter final : juce::AudioProcessorParameter::Listener
@@ -115,13 +96,7 @@ inline std::unique_ptr<Processor> makeProcessor()
     return std::make_unique<Processor>(std::move(unit));
 }
 
-inline juce::RangedAudioParameter& param(Processor& p, const char* id)
-{
-    auto* found = p.parameter(id);
-    if (found == nullptr)
-        throw std::runtime_error(id);
-    return *found;
-}
+using qmtest::param;
 
 // A knob of radius 50 art pixels centred at (50, 50), with no strip: a 50-pixel component at
 // the default pxScale of 0.5.
@@ -256,7 +231,7 @@ public:
 
     juce::ComponentPeer& peer() { return *window.getPeer(); }
 
-    FakeHost host;
+    FakeHost host{"tip "};
     qelmora::hw::LookAndFeel look{qelmora::hw::Theme()};
     juce::Component window;
     std::vector<std::unique_ptr<FaceControl>> controls;

@@ -2,6 +2,7 @@
 #include "client/hw/display/HwTransferProbe.h"
 
 #include "KindsTestPorts.h"
+#include "tests/support/ProbeWait.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +21,7 @@ using qelmora::hw::TransferProbe;
 const TransferProbe::Cancelled never = [] { return false; };
 const std::vector<float> unity{0.5f, 0.5f};
 
-template <typename Probe, typename Result>
-bool takeWithin(Probe& probe, Result& out, int milliseconds = 30000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        if (!probe.isWorking() && probe.take(out))
-            return true;
-        juce::Thread::sleep(2);
-    }
-    return false;
-}
+using qmtest::takeWithin;
 
 //==================================================================================================
 // Sine probe: the test period, the capture and the pre-roll from the rate.

@@ -4,6 +4,7 @@
 #include "units/ombrix/OmbrixUnit.h"
 
 #include "ProbeTestPorts.h"
+#include "tests/support/ProbeWait.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +21,7 @@ using Curve = ResponseProbe::Curve;
 
 const ResponseProbe::Cancelled never = [] { return false; };
 
-// Waits for a finished result and takes it.
-bool takeWithin(ResponseProbe& probe, Curve& out, int milliseconds = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        if (!probe.isWorking() && probe.take(out))
-            return true;
-        juce::Thread::sleep(2);
-    }
-    return false;
-}
+using qmtest::takeWithin;
 
 float dbAt(const Curve& c, int j)
 {

@@ -153,7 +153,10 @@ TEST(ReadoutsDisplay, TinyBoundsDrawNothingNegative)
     ReadoutsDisplay d(look.lookAndFeel);
     d.setBounds(0, 0, 3, 10);
     d.feed(kindstest::framesTick({frame(-12.0f, -18.0f, -6.0f)}).feed());
-    kindstest::render(d, "readouts-tiny");
+    const auto image = kindstest::render(d, "readouts-tiny");
+    // No row fits in 3 by 10 pixels: every pixel is still the glass.
+    EXPECT_EQ(kindstest::countNear(image, image.getBounds(), look.theme().displayGlass, 1),
+              image.getWidth() * image.getHeight());
 }
 
 //==================================================================================================

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/hw/processor/HwProcessor.h"
+#include "tests/support/ProcessorParams.h"
 #include "units/ombrix/OmbrixUnit.h"
 
 #include <cmath>
@@ -21,13 +22,7 @@ inline std::unique_ptr<Processor> makeProcessor(std::vector<qelmora::hw::Preset>
     return std::make_unique<Processor>(std::move(unit));
 }
 
-inline juce::RangedAudioParameter& param(Processor& p, const char* id)
-{
-    auto* found = p.parameter(id);
-    if (found == nullptr)
-        throw std::runtime_error(id);
-    return *found;
-}
+using qmtest::param;
 
 // A user's change: one gesture, as a faceplate control makes it.
 inline void turn(Processor& p, const char* id, float normalised)

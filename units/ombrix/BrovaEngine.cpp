@@ -1,6 +1,6 @@
 #include "units/ombrix/BrovaEngine.h"
 
-#include "client/hw/support/HwFlushDenormals.h"
+#include "units/ombrix/BrovaFlushDenormals.h"
 #include "units/ombrix/BrovaFma.h"
 #include "units/ombrix/BrovaKernel.h"
 
@@ -506,7 +506,7 @@ void Engine::updateLineStage() noexcept
 void Engine::processBlock(const float* inLeft, const float* inRight, float* outLeft,
                           float* outRight, int numSamples) noexcept
 {
-    const qelmora::hw::ScopedFlushDenormals flush;
+    const ScopedFlushDenormals flush;
     refresh(false);
     block.hpLast[0] = block.hpLast[1] = 0.0;
     if (numSamples <= 0 || inLeft == nullptr || inRight == nullptr || outLeft == nullptr ||

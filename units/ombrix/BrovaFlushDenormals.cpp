@@ -1,11 +1,11 @@
-#include "client/hw/support/HwFlushDenormals.h"
+#include "units/ombrix/BrovaFlushDenormals.h"
 
-namespace qelmora::hw
+namespace brova
 {
 
-#if defined(QM_FLUSH_MXCSR)
+#if defined(BROVA_FLUSH_MXCSR)
 // Defined inline in the header.
-#elif defined(QM_FLUSH_FPCR)
+#elif defined(BROVA_FLUSH_FPCR)
 namespace
 {
 constexpr unsigned long long kFlushBits = 1ull << 24; // FZ
@@ -31,4 +31,4 @@ ScopedFlushDenormals::ScopedFlushDenormals() noexcept = default;
 ScopedFlushDenormals::~ScopedFlushDenormals() = default;
 #endif
 
-} // namespace qelmora::hw
+} // namespace brova
