@@ -1,4 +1,4 @@
-#include "support/WindowPixels.h"
+#include "tests/support/WindowPixels.h"
 
 #include <cstdlib>
 
@@ -16,9 +16,14 @@ namespace qmtest
 {
 
 #if JUCE_WINDOWS
-juce::Image windowPixels(juce::ComponentPeer& peer)
+void* firstChildWindow(void* nativeWindow)
 {
-    auto* hwnd = static_cast<HWND>(peer.getNativeHandle());
+    return nativeWindow != nullptr ? GetWindow(static_cast<HWND>(nativeWindow), GW_CHILD) : nullptr;
+}
+
+juce::Image windowPixels(void* nativeWindow)
+{
+    auto* hwnd = static_cast<HWND>(nativeWindow);
     RECT client{};
     if (hwnd == nullptr || !GetClientRect(hwnd, &client))
         return {};
@@ -61,11 +66,21 @@ juce::Image windowPixels(juce::ComponentPeer& peer)
     return image;
 }
 #else
-juce::Image windowPixels(juce::ComponentPeer&)
+void* firstChildWindow(void*)
+{
+    return nullptr;
+}
+
+juce::Image windowPixels(void*)
 {
     return {};
 }
 #endif
+
+juce::Image windowPixels(juce::ComponentPeer& peer)
+{
+    return windowPixels(peer.getNativeHandle());
+}
 
 int countDifferentPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
 {
