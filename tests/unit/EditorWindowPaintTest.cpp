@@ -1,5 +1,6 @@
 #include "DisplayFixture.h"
 #include "EditorFixture.h"
+#include "FaceUiSupport.h"
 #include "support/WindowPixels.h"
 
 #include <gtest/gtest.h>
@@ -10,30 +11,15 @@ namespace
 {
 using editortest::EditorFixture;
 
-// A host's opaque window that the editor fills, as the plug-in wrappers give it.
-struct HostWindow : juce::Component
-{
-    HostWindow() { setOpaque(true); }
-    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
-};
-
-// The editor in a desktop window, read back from the window: what a user sees, not what a
-// snapshot of the component would paint. Where the system reports no vertical blanks (Wine among
-// them) the window must still show each change.
+// The editor in a focused desktop window, read back from the window: what a user sees, not what
+// a snapshot of the component would paint. Where the system reports no vertical blanks (Wine
+// among them) the window must still show each change.
 struct EditorWindow : EditorFixture
 {
-    HostWindow window;
+    qmtest::DesktopWindow desktop{*editor, editor->getWidth(), editor->getHeight()};
+    juce::Component& window = desktop.top();
 
-    void SetUp() override
-    {
-        // Away from the window: no hover text or tooltip may differ between two renderings.
-        juce::Desktop::setMousePosition({1900, 1180});
-        window.setBounds(editor->getLocalBounds());
-        window.addAndMakeVisible(*editor);
-        window.addToDesktop(0);
-        window.setVisible(true);
-        settle();
-    }
+    void SetUp() override { settle(); }
 
     // Runs the messages there are, the window's paint messages among them.
     static void drain()
