@@ -24,8 +24,9 @@ public:
     static constexpr int patienceTicks = 3;
 
 private:
-    [[maybe_unused]] juce::Component& window; // unused where the system paints on its own
-    int ticksWithoutBlank = 0;
+    // Used on Windows only.
+    [[maybe_unused]] juce::Component& window;
+    [[maybe_unused]] int ticksWithoutBlank = 0;
     juce::VBlankAttachment blanks;
 
     JUCE_DECLARE_NON_COPYABLE(RepaintFallback)
