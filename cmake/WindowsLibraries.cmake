@@ -16,9 +16,16 @@ endif()
 # them, built static for the target (scripts/build-windows.sh).
 find_library(qm_win_png NAMES png16 png REQUIRED)
 find_library(qm_win_jpeg NAMES jpeg REQUIRED)
-find_library(qm_win_zlib NAMES z zlib REQUIRED)
+# zlib by its archive's name: the platform's library suffixes put the import library
+# (libz.dll.a, which needs zlib1.dll at run time) before the static one.
+find_library(qm_win_zlib_static NAMES libz.a REQUIRED)
+foreach(lib IN ITEMS ${qm_win_png} ${qm_win_jpeg} ${qm_win_zlib_static})
+    if(lib MATCHES "\\.dll\\.a$")
+        message(FATAL_ERROR "${lib} is an import library: the plug-in would need its DLL")
+    endif()
+endforeach()
 find_path(qm_win_png_include png.h REQUIRED)
 add_library(qm_windows_libraries INTERFACE)
 target_include_directories(qm_windows_libraries SYSTEM INTERFACE "${qm_win_png_include}")
-target_link_libraries(qm_windows_libraries INTERFACE ${qm_win_png} ${qm_win_jpeg} ${qm_win_zlib}
+target_link_libraries(qm_windows_libraries INTERFACE ${qm_win_png} ${qm_win_jpeg} ${qm_win_zlib_static}
     qm_windows_runtime)

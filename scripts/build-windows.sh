@@ -101,14 +101,22 @@ cmake --build "$out/plugin" --parallel "$jobs"
 
 dll="$(find "$out/plugin" -path '*Contents/x86_64-win/*.vst3' -type f | head -n 1)"
 [ -n "$dll" ] || { echo "no VST3 was built" >&2; exit 1; }
-# Only Windows' own DLLs may be imported: anything else would be missing on a user's machine.
-imports="$("$triple-objdump" -p "$dll" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)"
+# Only Windows' own DLLs may be imported: anything else would be missing on a user's machine. The
+# test programs link the same libraries, so they are checked too.
 allowed='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|comctl32|shlwapi|version|winmm|ws2_32|wininet|imm32|dwmapi|uuid|rpcrt4|winspool\.drv|crypt32|bcrypt|wldap32|normaliz|iphlpapi|secur32|setupapi|opengl32|dxgi|d2d1|dwrite|d3d11|msvcrt|ucrtbase|ntdll|shcore|usp10|wsock32|winhttp|api-ms-win-[a-z0-9-]+)\.dll$'
-bad="$(echo "$imports" | grep -Ev "$allowed" || true)"
-if [ -n "$bad" ]; then
-    echo "the VST3 imports DLLs that Windows does not have: $bad" >&2
-    exit 1
-fi
+check_imports() {
+    local imports bad
+    imports="$("$triple-objdump" -p "$1" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)"
+    bad="$(echo "$imports" | grep -Ev "$allowed" || true)"
+    if [ -n "$bad" ]; then
+        echo "$(basename "$1") imports DLLs that Windows does not have: $bad" >&2
+        exit 1
+    fi
+}
+check_imports "$dll"
+while IFS= read -r -d '' exe; do
+    check_imports "$exe"
+done < <(find "$out/plugin/tests" -name '*.exe' -type f -print0 2>/dev/null)
 exports="$("$triple-objdump" -p "$dll")"
 grep -q "GetPluginFactory" <<<"$exports" || { echo "GetPluginFactory is not exported" >&2; exit 1; }
 echo "Windows VST3: $(dirname "$(dirname "$(dirname "$dll")")")"

@@ -23,11 +23,9 @@ run() {
 tests="$out/plugin/tests"
 # Wine's WinINet does not end a blocked connect or read when another thread closes its handle,
 # as Windows does: the tests of a cancel that must reach such a wait are left to Windows.
-# The wheel test counts on 650 ms timers firing on time, which Wine's message loop does not keep;
-# Linux runs it.
 # On Windows the tests' home is the prefix's real Documents folder, which earlier tests of the run
 # fill with presets: the cases that count the user presets run on Linux.
-wine_cannot='EditorFixture.*UserPreset*:FaceControlInput.WheelStepsWithinTheGroupingTimeAreOneGestureAndALaterStepStartsAnother:ConnectionTest.CancelEndsAWaitForAServerThatNeverAnswers:ConnectionTest.CancelEndsADownloadThatStalls:CheckerTest.CancelDuringADownloadLeavesNoPartialFileAndNoMessage:CheckerTest.ClosingTheEditorDuringADownloadStopsTheWorkerFirst'
+wine_cannot='EditorFixture.*UserPreset*:ConnectionTest.CancelEndsAWaitForAServerThatNeverAnswers:ConnectionTest.CancelEndsADownloadThatStalls:CheckerTest.CancelDuringADownloadLeavesNoPartialFileAndNoMessage:CheckerTest.ClosingTheEditorDuringADownloadStopsTheWorkerFirst'
 run "$tests/qm_engine_tests.exe" --gtest_brief=1
 run "$tests/qm_tests.exe" --gtest_brief=1 --gtest_filter="-$wine_cannot"
 run "$tests/qm_alloc_tests.exe" --gtest_brief=1

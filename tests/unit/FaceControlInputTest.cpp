@@ -18,14 +18,6 @@ protected:
 
     size_t undoSteps() { return processor->undoHistory.copyStacks().undo.size(); }
 
-    // Runs the message loop for ms, then, on a slow machine, up to a second more until done.
-    static void pumpAtLeast(int ms, const std::function<bool()>& done)
-    {
-        qmtest::pumpMessages(ms);
-        for (int i = 0; i < 100 && !done(); ++i)
-            qmtest::pumpMessages(10);
-    }
-
     // Drags a knob from its centre upwards by `pixels` in steps of at most 10 pixels.
     void dragUp(FaceControl& c, float pixels, ModifierKeys mods = {})
     {
@@ -116,28 +108,33 @@ TEST_F(FaceControlInput, AnInvertedKnobMovesTheValueDown)
 //==================================================================================================
 // Gestures and undo steps
 
+// The grouping time is the control's timer, fired here by the test rather than by the clock:
+// no message runs while it is set, so a slow machine cannot end a run between two steps.
 TEST_F(FaceControlInput, WheelStepsWithinTheGroupingTimeAreOneGestureAndALaterStepStartsAnother)
 {
     auto& knob = ui.add(*processor, knobSpec());
     GestureCounter host(gain);
     const float start = gain.getValue();
 
-    const auto t0 = juce::Time::getMillisecondCounterHiRes();
     ui.wheel(knob, 0.25f);
     EXPECT_NEAR(gain.getValue(), start + 0.03f, 1e-5f);
-    qmtest::pumpMessages(600);
-    if (juce::Time::getMillisecondCounterHiRes() - t0 >= FaceControl::wheelGestureMs)
-        GTEST_SKIP() << "the machine stalled past the grouping time";
-    ui.wheel(knob, 0.25f);
+    ASSERT_TRUE(knob.isTimerRunning());
+    EXPECT_EQ(knob.getTimerInterval(), FaceControl::wheelGestureMs);
+    ui.wheel(knob, 0.25f); // within the grouping time: the timer has not fired
     EXPECT_EQ(host.begins, 1);
     EXPECT_EQ(host.ends, 0);
+    ASSERT_TRUE(knob.isTimerRunning());
+    EXPECT_EQ(knob.getTimerInterval(), FaceControl::wheelGestureMs);
 
-    pumpAtLeast(700, [&] { return host.ends == 1; });
+    knob.timerCallback(); // the grouping time ran out
     EXPECT_EQ(host.ends, 1);
+    EXPECT_FALSE(knob.isTimerRunning());
+    EXPECT_FALSE(knob.gestureOpen());
     ui.wheel(knob, -0.25f, shift);
     EXPECT_NEAR(gain.getValue(), start + 0.06f - 0.005f, 1e-5f);
     EXPECT_EQ(host.begins, 2);
-    pumpAtLeast(700, [&] { return host.ends == 2; });
+    EXPECT_EQ(host.ends, 1);
+    knob.timerCallback();
     EXPECT_EQ(host.ends, 2);
     EXPECT_EQ(host.maxDepth, 1);
     EXPECT_EQ(host.changesOutside, 0);

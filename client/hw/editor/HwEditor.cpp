@@ -346,6 +346,8 @@ void Editor::timerCallback()
         infoBar.text = tip;
         infoBar.repaint();
     }
+
+    repaintFallback.tick();
 }
 
 juce::String Editor::barSignature() const

@@ -5,6 +5,7 @@
 
 #include "client/hw/display/HwDisplayUnit.h"
 #include "client/hw/editor/HwEditorGeometry.h"
+#include "client/hw/editor/HwRepaintFallback.h"
 #include "client/hw/editor/HwTickBuffers.h"
 #include "client/hw/face/HwFaceHost.h"
 #include "client/hw/face/HwFaceLayout.h"
@@ -225,6 +226,7 @@ private:
     TickBuffers tickBuffers;
     UiFeed lastFeed;
     double lastTick = 0.0;
+    RepaintFallback repaintFallback{*this};
     juce::String lastBarSignature;
     double learnedAt = 0.0;
     MidiLearn::State lastLearnState = MidiLearn::State::idle;
