@@ -196,6 +196,24 @@ public:
         ASSERT_TRUE(reaches(UpdateChecker::available)) << Access::problemBody(checker());
     }
 
+    // A download of 400 000 bytes whose server stops after the first 100 000 and keeps the
+    // connection open; true once the first bytes have arrived.
+    bool startStalledDownload()
+    {
+        const std::string big(400000, 'x');
+        auto stalled = TestHttpServer::answer(200, big);
+        stalled.cutAfter = 100000;
+        stalled.hold = true;
+        serve(payload(big));
+        serveInstaller(stalled);
+        makeChecker();
+        checkUntilAvailable();
+        if (HasFatalFailure())
+            return false;
+        click(checker(), "primary");
+        return !HasFatalFailure() && pumpUntil([&] { return Access::bytesDone(checker()) > 0; });
+    }
+
     TestHttpServer server;
     juce::File root;
     juce::File area{root.getChildFile("Qelmora Updates")};
@@ -532,17 +550,7 @@ TEST_F(CheckerTest, AnUntrustedInstallerAddressIsRefusedWithoutTouchingTheDisk)
 
 TEST_F(CheckerTest, CancelDuringADownloadLeavesNoPartialFileAndNoMessage)
 {
-    const std::string big(400000, 'x');
-    auto stalled = TestHttpServer::answer(200, big);
-    stalled.cutAfter = 100000;
-    stalled.hold = true;
-    serve(payload(big));
-    serveInstaller(stalled);
-    makeChecker();
-    checkUntilAvailable();
-
-    click(checker(), "primary");
-    ASSERT_TRUE(pumpUntil([&] { return Access::bytesDone(checker()) > 0; }));
+    ASSERT_TRUE(startStalledDownload());
     EXPECT_EQ(downloadFolders().size(), 1);
     EXPECT_TRUE(shown(checker(), "progress").endsWith(" of 0.4 MB"));
 
@@ -567,17 +575,7 @@ TEST_F(CheckerTest, CancelDuringADownloadLeavesNoPartialFileAndNoMessage)
 // A host that dies part way leaves bytes that no one may take for the installer.
 TEST_F(CheckerTest, ADownloadUnderWayHasNotTheInstallersName)
 {
-    const std::string big(400000, 'x');
-    auto stalled = TestHttpServer::answer(200, big);
-    stalled.cutAfter = 100000;
-    stalled.hold = true;
-    serve(payload(big));
-    serveInstaller(stalled);
-    makeChecker();
-    checkUntilAvailable();
-
-    click(checker(), "primary");
-    ASSERT_TRUE(pumpUntil([&] { return Access::bytesDone(checker()) > 0; }));
+    ASSERT_TRUE(startStalledDownload());
     ASSERT_EQ(downloadFolders().size(), 1);
     const auto folder = downloadFolders()[0];
     EXPECT_FALSE(folder.getChildFile(installerName).exists());
@@ -634,16 +632,7 @@ TEST_F(CheckerTest, OnlyVerifiedBytesGetTheInstallersName)
 
 TEST_F(CheckerTest, ClosingTheEditorDuringADownloadStopsTheWorkerFirst)
 {
-    const std::string big(400000, 'x');
-    auto stalled = TestHttpServer::answer(200, big);
-    stalled.cutAfter = 100000;
-    stalled.hold = true;
-    serve(payload(big));
-    serveInstaller(stalled);
-    makeChecker();
-    checkUntilAvailable();
-    click(checker(), "primary");
-    ASSERT_TRUE(pumpUntil([&] { return Access::bytesDone(checker()) > 0; }));
+    ASSERT_TRUE(startStalledDownload());
 
     const auto before = juce::Time::getMillisecondCounter();
     checkers.clear();
