@@ -433,10 +433,11 @@ void scanNumber(juce::String::CharPointerType& p, std::string& rewritten)
         return;
 
     constexpr juce::int64 largestExponent = 999999999;
-    juce::int64 power = 0;
-    for (const auto digit : exponent)
-        power = power * 10 + (digit - '0');
-    power = std::min(power, largestExponent);
+    juce::int64 power =
+        static_cast<int>(exponent.size()) > maxJsonExponentDigits ? largestExponent : 0;
+    if (power == 0)
+        for (const auto digit : exponent)
+            power = power * 10 + (digit - '0');
     if (negativeExponent)
         power = -power;
     if (whole.empty())
