@@ -55,8 +55,8 @@ juce::Font fontFor(const juce::Component& component, float height, bool bold)
 // Within these bounds the framework's text editor lays out any notes promptly: it takes time
 // that grows with the square of the length of a run without white space, and again at each
 // resize.
-constexpr int maxNotesChars = 65536;
-constexpr int maxUnbrokenChars = 512;
+constexpr int maxNotesChars = 16384;
+constexpr int maxUnbrokenChars = 128;
 const juce::String notesCut =
     ellipsis + "\n\n(The rest of the release notes is too long to show here.)";
 

@@ -493,19 +493,19 @@ TEST_P(CardLongNotes, ShowTheirStartAndAreBounded)
 
     EXPECT_EQ(shown.endsWith(notesCutMark), c.cut);
     const auto kept = c.cut ? shown.dropLastCharacters(notesCutMark.length()) : shown;
-    // At most 64 Ki characters of the notes, and no run without white space longer than 512:
+    // At most 16 Ki characters of the notes, and no run without white space longer than 128:
     // such a run is broken onto lines of its own, and nothing else changes.
-    EXPECT_LE(kept.removeCharacters("\n").length(), 65536);
+    EXPECT_LE(kept.removeCharacters("\n").length(), 16384);
     int run = 0, longest = 0;
     for (auto p = kept.getCharPointer(); !p.isEmpty(); ++p)
     {
         run = juce::CharacterFunctions::isWhitespace(*p) ? 0 : run + 1;
         longest = std::max(longest, run);
     }
-    EXPECT_LE(longest, 512);
+    EXPECT_LE(longest, 128);
     const auto unbroken = c.notes.containsChar('\n') ? kept : kept.removeCharacters("\n");
     EXPECT_TRUE(c.notes.startsWith(unbroken.trimEnd()));
-    EXPECT_GE(unbroken.length(), std::min(c.notes.length(), 65536) - 1);
+    EXPECT_GE(unbroken.length(), std::min(c.notes.length(), 16384) - 1);
 
     // Laid out again at another size, and drawn: the start of the notes is on the card.
     window.setSize(640, 480);
@@ -522,9 +522,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CardLongNotes,
     ::testing::Values(LongNotesCase{"NoSpaces700k", lettersWithout("", 700000), true},
                       LongNotesCase{"Spaced700k", lettersWithout(" ", 700000), true},
-                      LongNotesCase{"LinesOf600", lettersWithout("\n", 600 * 37), false},
-                      LongNotesCase{"Exactly64Ki", lettersWithout(" ", 65536), false},
-                      LongNotesCase{"OneMore", lettersWithout(" ", 65537), true}),
+                      LongNotesCase{"ShortLines", lettersWithout("\n", 16000), false},
+                      LongNotesCase{"Exactly16Ki", lettersWithout(" ", 16384), false},
+                      LongNotesCase{"OneMore", lettersWithout(" ", 16385), true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 //==============================================================================
