@@ -52,16 +52,39 @@ juce::Font fontFor(const juce::Component& component, float height, bool bold)
     return juce::Font(height, bold ? juce::Font::bold : juce::Font::plain);
 }
 
-// The height of a label's text wrapped to `width`, rounded up, plus 4; 0 when hidden.
-int textHeight(const juce::Label& label, int width)
+// Within these bounds the framework's text editor lays out any notes promptly: it takes time
+// that grows with the square of the length of a run without white space, and again at each
+// resize.
+constexpr int maxNotesChars = 16384;
+constexpr int maxUnbrokenChars = 128;
+const juce::String notesCut =
+    ellipsis + "\n\n(The rest of the release notes is too long to show here.)";
+
+// The notes as shown: at most maxNotesChars of them, with the mark that they were cut, and a
+// run without white space broken onto a line of its own every maxUnbrokenChars.
+juce::String shownNotes(const juce::String& notes)
 {
-    if (!label.isVisible())
-        return 0;
-    juce::AttributedString text;
-    text.append(label.getText(), label.getFont());
-    juce::TextLayout layout;
-    layout.createLayout(text, static_cast<float>(juce::jmax(0, width)));
-    return static_cast<int>(std::ceil(layout.getHeight())) + 4;
+    if (notes.isEmpty())
+        return "(No release notes.)";
+
+    juce::MemoryOutputStream shown;
+    int count = 0;
+    int run = 0;
+    auto p = notes.getCharPointer();
+    for (; !p.isEmpty() && count < maxNotesChars; ++p, ++count)
+    {
+        const auto c = *p;
+        if (juce::CharacterFunctions::isWhitespace(c))
+            run = 0;
+        else if (++run > maxUnbrokenChars)
+        {
+            shown.writeByte('\n');
+            run = 1;
+        }
+        shown.appendUTF8Char(c);
+    }
+    auto text = shown.toUTF8();
+    return p.isEmpty() ? text : text.trimEnd() + notesCut;
 }
 
 int buttonWidth(juce::TextButton& button)
@@ -76,6 +99,43 @@ juce::String megabytes(juce::int64 bytes)
 }
 
 } // namespace
+
+//==============================================================================
+const juce::TextLayout& UpdateChecker::Overlay::TextLabel::layoutAt(int width)
+{
+    juce::AttributedString text;
+    text.setJustification(getJustificationType());
+    text.append(getText(), getFont(), findColour(juce::Label::textColourId));
+    width = juce::jmax(0, width);
+    const auto same = [](const juce::AttributedString& a, const juce::AttributedString& b)
+    {
+        if (a.getText() != b.getText() || a.getJustification() != b.getJustification() ||
+            a.getNumAttributes() != b.getNumAttributes())
+            return false;
+        for (int i = 0; i < a.getNumAttributes(); ++i)
+            if (a.getAttribute(i).font != b.getAttribute(i).font ||
+                a.getAttribute(i).colour != b.getAttribute(i).colour)
+                return false;
+        return true;
+    };
+    if (width != laidOutWidth || !same(text, laidOut))
+    {
+        layout.createLayout(text, static_cast<float>(width));
+        laidOut = text;
+        laidOutWidth = width;
+    }
+    return layout;
+}
+
+int UpdateChecker::Overlay::TextLabel::heightAt(int width)
+{
+    return static_cast<int>(std::ceil(layoutAt(width).getHeight()));
+}
+
+void UpdateChecker::Overlay::TextLabel::paint(juce::Graphics& g)
+{
+    layoutAt(getWidth()).draw(g, getLocalBounds().toFloat());
+}
 
 //==============================================================================
 UpdateChecker::Overlay::Bar::Bar()
@@ -136,7 +196,7 @@ UpdateChecker::Overlay::Overlay(UpdateChecker& owner) : checker(owner)
     titleLabel.setJustificationType(juce::Justification::topLeft);
     bodyLabel.setJustificationType(juce::Justification::topLeft);
     progressLabel.setJustificationType(juce::Justification::centredLeft);
-    for (auto* label : {&titleLabel, &bodyLabel, &progressLabel})
+    for (auto* label : std::initializer_list<juce::Label*>{&titleLabel, &bodyLabel, &progressLabel})
     {
         label->setBorderSize({});
         label->setMinimumHorizontalScale(1.0f);
@@ -259,8 +319,7 @@ void UpdateChecker::Overlay::configure()
 
     titleLabel.setText(title, juce::dontSendNotification);
     bodyLabel.setText(message, juce::dontSendNotification);
-    notesView.setText(shown.notes.isNotEmpty() ? shown.notes : juce::String("(No release notes.)"),
-                      false);
+    notesView.setText(shownNotes(shown.notes), false);
     primaryButton.setButtonText(primary);
     secondaryButton.setButtonText(secondary);
 
@@ -309,8 +368,9 @@ void UpdateChecker::Overlay::resized()
     const int cardWidth = w - 2 * margin;
     const int textWidth = cardWidth - 2 * padding;
 
-    const int title = textHeight(titleLabel, textWidth);
-    const int message = textHeight(bodyLabel, textWidth);
+    // Each text's height, plus 4; 0 when hidden.
+    const int title = titleLabel.isVisible() ? titleLabel.heightAt(textWidth) + 4 : 0;
+    const int message = bodyLabel.isVisible() ? bodyLabel.heightAt(textWidth) + 4 : 0;
     const bool buttons = primaryButton.isVisible() || secondaryButton.isVisible();
 
     int base = baseHeight + title;

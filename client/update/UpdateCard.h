@@ -57,12 +57,29 @@ public:
         juce::ProgressBar inner{shown};
     };
 
+    // A label drawn with the very layout that measured it: the framework's label breaks its
+    // lines another way and cuts what does not fit in them.
+    class TextLabel final : public juce::Label
+    {
+    public:
+        // The height of the text wrapped to `width`, rounded up.
+        int heightAt(int width);
+        void paint(juce::Graphics& g) override;
+
+    private:
+        const juce::TextLayout& layoutAt(int width);
+
+        juce::TextLayout layout;
+        juce::AttributedString laidOut;
+        int laidOutWidth = -1;
+    };
+
 private:
     void styleChildren();
 
     UpdateChecker& checker;
-    juce::Label titleLabel;
-    juce::Label bodyLabel;
+    TextLabel titleLabel;
+    TextLabel bodyLabel;
     juce::Label progressLabel;
     juce::TextEditor notesView;
     Bar bar;

@@ -15,6 +15,7 @@ namespace
 const juce::String checkFailedTitle = "Couldn't check for updates";
 const juce::String notHttpsText = "the update address is not https";
 const juce::String httpsScheme = "https://";
+const juce::String partSuffix = ".part";
 
 // The OS the installers of a platform key are for, as the messages name it.
 juce::String osNameFor(const juce::String& platform)
@@ -378,6 +379,9 @@ void UpdateChecker::startDownload()
             }
             auto held = std::make_shared<DownloadClaim>(folder);
             const auto file = folder.getChildFile(installerFileName(id, version, platform));
+            // The bytes get the installer's name only once verified: a host that dies part way
+            // leaves nothing behind that looks like an installer.
+            const auto partial = folder.getChildFile(file.getFileName() + partSuffix);
             const auto discard = [&]
             {
                 held.reset();
@@ -389,7 +393,7 @@ void UpdateChecker::startDownload()
             constexpr juce::uint32 reportGapMs = 79;
             auto lastPost = juce::Time::getMillisecondCounter() - 1000;
             const auto got = worker.connection.download(
-                wanted.url, file, wanted.size,
+                wanted.url, partial, wanted.size,
                 [&](juce::int64 received)
                 {
                     if (worker.threadShouldExit())
@@ -424,7 +428,7 @@ void UpdateChecker::startDownload()
             }
 
             post(worker, [](UpdateChecker& checker) { checker.setState(verifying); });
-            const bool matches = downloadMatches(file, wanted, &worker.connection.cancelFlag());
+            const bool matches = downloadMatches(partial, wanted, &worker.connection.cancelFlag());
             if (worker.connection.isCancelled())
             {
                 discard();
@@ -434,6 +438,12 @@ void UpdateChecker::startDownload()
             {
                 discard();
                 post(worker, [](UpdateChecker& checker) { checker.hashRefused(); });
+                return;
+            }
+            if (!partial.moveFileTo(file))
+            {
+                discard();
+                failed("could not write to " + folder.getFullPathName());
                 return;
             }
             post(worker,

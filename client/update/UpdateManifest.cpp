@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace qelmora::update
@@ -59,7 +60,8 @@ juce::String textOfBytes(const void* data, size_t size)
 
 juce::DynamicObject* parseObject(const juce::String& text, juce::var& holder)
 {
-    if (!core_detail::jsonIsSafeToParse(text) || juce::JSON::parse(text, holder).failed())
+    const auto readable = core_detail::readableJson(text);
+    if (!readable || juce::JSON::parse(*readable, holder).failed())
         return nullptr;
     return holder.getDynamicObject();
 }
@@ -379,15 +381,84 @@ bool scanString(juce::String::CharPointerType& p, juce::MemoryOutputStream* name
     }
 }
 
+std::string significant(const std::string& digits)
+{
+    const auto first = digits.find_first_not_of('0');
+    return first == std::string::npos ? std::string() : digits.substr(first);
+}
+
+// Steps over the number whose first digit `p` points at, as the reader's number reading takes
+// it, and leaves `p` on its last character. When its integer part or exponent is too long for
+// the reader's integers, `rewritten` receives the same number with at most one digit before the
+// point and an exponent that fits them (beyond that, it is infinite or zero anyway).
+void scanNumber(juce::String::CharPointerType& p, std::string& rewritten)
+{
+    std::string whole, fraction, exponent;
+    bool negativeExponent = false;
+    auto last = p;
+    auto q = p;
+    const auto digitsInto = [&](std::string& into)
+    {
+        for (; isJsonDigit(*q); ++q)
+        {
+            into += static_cast<char>(*q);
+            last = q;
+        }
+    };
+    digitsInto(whole);
+    if (*q == '.')
+    {
+        last = q;
+        ++q;
+        digitsInto(fraction);
+    }
+    if (*q == 'e' || *q == 'E')
+    {
+        auto afterE = q + 1;
+        const bool sign = *afterE == '+' || *afterE == '-';
+        if (isJsonDigit(sign ? afterE[1] : *afterE))
+        {
+            negativeExponent = *afterE == '-';
+            q = sign ? afterE + 1 : afterE;
+            digitsInto(exponent);
+        }
+    }
+    p = last;
+
+    whole = significant(whole);
+    exponent = significant(exponent);
+    rewritten.clear();
+    if (static_cast<int>(whole.size()) <= maxJsonIntegerDigits &&
+        static_cast<int>(exponent.size()) <= maxJsonExponentDigits)
+        return;
+
+    constexpr juce::int64 largestExponent = 999999999;
+    juce::int64 power =
+        static_cast<int>(exponent.size()) > maxJsonExponentDigits ? largestExponent : 0;
+    if (power == 0)
+        for (const auto digit : exponent)
+            power = power * 10 + (digit - '0');
+    if (negativeExponent)
+        power = -power;
+    if (whole.empty())
+        rewritten = "0." + fraction;
+    else
+    {
+        rewritten = whole.substr(0, 1) + "." + whole.substr(1) + fraction;
+        power += static_cast<juce::int64>(whole.size()) - 1;
+    }
+    rewritten += "e" + std::to_string(power);
+}
+
 } // namespace
 
-bool jsonIsSafeToParse(const juce::String& text)
+std::optional<juce::String> readableJson(const juce::String& text)
 {
     auto p = text.getCharPointer();
     while (isJsonSpace(*p))
         ++p;
     if (*p != '{' && *p != '[')
-        return false;
+        return std::nullopt;
 
     // Per open bracket: whether it is an object, and the member names seen in it. The reader
     // keeps only the last of two members with one name, so a bad entry could hide behind a
@@ -398,49 +469,54 @@ bool jsonIsSafeToParse(const juce::String& text)
         std::set<juce::String> names;
     };
     std::vector<Level> levels;
-    int digits = 0;
+    // Numbers handed on in another form: where each starts and ends in the text, and the form.
+    struct Rewrite
+    {
+        const char* start;
+        const char* end;
+        std::string text;
+    };
+    std::vector<Rewrite> rewrites;
+    std::string rewritten;
     bool keyNext = false;
     for (; !p.isEmpty(); ++p)
     {
         const auto c = *p;
         if (isJsonSpace(c))
-        {
-            digits = 0;
             continue;
-        }
         // The reader also takes single-quoted strings, though not as member names.
         if (c == '"' || c == '\'')
         {
             const bool isName = keyNext && c == '"';
             juce::MemoryOutputStream name;
             if (!scanString(p, isName ? &name : nullptr))
-                return false;
+                return std::nullopt;
             if (isName)
             {
                 // The reader asserts on an empty member name.
                 const auto decoded = name.toUTF8();
                 if (decoded.isEmpty() || !levels.back().names.insert(decoded).second)
-                    return false;
+                    return std::nullopt;
             }
-            digits = 0;
             keyNext = false;
             continue;
         }
         // The reader takes "-x" for a number.
         if (c == '-' && !isJsonDigit(p[1]))
-            return false;
+            return std::nullopt;
         keyNext = false;
         if (isJsonDigit(c))
         {
-            if (++digits > maxJsonDigits)
-                return false;
+            const auto* start = p.getAddress();
+            scanNumber(p, rewritten);
+            if (!rewritten.empty())
+                rewrites.push_back({start, (p + 1).getAddress(), std::move(rewritten)});
             continue;
         }
-        digits = 0;
         if (c == '{' || c == '[')
         {
             if (static_cast<int>(levels.size()) >= maxJsonDepth)
-                return false;
+                return std::nullopt;
             levels.push_back({c == '{', {}});
             keyNext = c == '{';
         }
@@ -454,12 +530,24 @@ bool jsonIsSafeToParse(const juce::String& text)
             keyNext = levels.back().object;
     }
     if (p.isEmpty())
-        return false;
+        return std::nullopt;
 
     for (++p; !p.isEmpty(); ++p)
         if (!isJsonSpace(*p))
-            return false;
-    return true;
+            return std::nullopt;
+    if (rewrites.empty())
+        return text;
+
+    juce::MemoryOutputStream readable;
+    const char* from = text.getCharPointer().getAddress();
+    for (const auto& rewrite : rewrites)
+    {
+        readable.write(from, static_cast<size_t>(rewrite.start - from));
+        readable.write(rewrite.text.data(), rewrite.text.size());
+        from = rewrite.end;
+    }
+    readable.write(from, static_cast<size_t>(p.getAddress() - from));
+    return readable.toUTF8();
 }
 
 } // namespace core_detail

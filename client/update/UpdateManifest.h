@@ -119,16 +119,21 @@ bool isHex64(const juce::String& text);
 // The OS version in an OS name: the last word that begins with a digit, if it parses.
 std::optional<Version> osVersionFromName(const juce::String& osName);
 
-// The framework's JSON reader recurses without a bound, overflows on long integers, asserts on
-// an empty member name, reads "-x" as a number and keeps only the last of two members with one
-// name. This scan refuses, before any parsing, text it could not read safely or rightly:
-// nesting deeper than maxJsonDepth, a digit run longer than maxJsonDigits, an empty or repeated
+// The framework's JSON reader recurses without a bound, overflows its integers on a long
+// integer part or exponent, asserts on an empty member name, reads "-x" as a number and keeps
+// only the last of two members with one name. This scan refuses, before any parsing, text it
+// could not read safely or rightly: nesting deeper than maxJsonDepth, an empty or repeated
 // member name, a "-" without a digit after it, an unterminated string or a bad escape, or
 // anything but one object or array with white space around it. White space is what the reader
-// takes for it, which depends on the locale.
+// takes for it, which depends on the locale. A number too long for the reader's integers is
+// not refused (a member nobody reads may hold one): it is handed on as the same number with
+// one digit before the point, which the reader takes as floating point, so that wherever an
+// integer is read it is not one.
 constexpr int maxJsonDepth = 32;
-constexpr int maxJsonDigits = 18;
-bool jsonIsSafeToParse(const juce::String& text);
+constexpr int maxJsonIntegerDigits = 18; // leading zeros aside
+constexpr int maxJsonExponentDigits = 9;
+// The text to hand to the reader, or nothing when it is refused.
+std::optional<juce::String> readableJson(const juce::String& text);
 
 } // namespace core_detail
 

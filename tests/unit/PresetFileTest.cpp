@@ -397,6 +397,7 @@ juce::String nested(int depth)
 constexpr const char* damaged = "is damaged or incomplete";
 constexpr const char* notNumber = "has a setting that is not a number";
 constexpr const char* noSettings = "has no QM-L2 settings in it";
+constexpr const char* newer = "was saved by a newer version of QM-L2";
 
 INSTANTIATE_TEST_SUITE_P(
     PresetFile, CheckSentence,
@@ -464,18 +465,22 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"productCase",
                   preset(validBody, "product=\"ombrix\" productName=\"\" presetFormat=\"1\""),
                   "is not a QM-L2 preset"},
-        CheckCase{"newerFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"2\""),
-                  "was saved by a newer version of QM-L2"},
+        CheckCase{"newerFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"2\""), newer},
         CheckCase{"hugeFormat",
                   preset(validBody, "product=\"Ombrix\" presetFormat=\"99999999999999999999\""),
-                  "was saved by a newer version of QM-L2"},
-        CheckCase{"noFormat", preset(validBody, "product=\"Ombrix\""), damaged},
-        CheckCase{"zeroFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"0\""),
-                  damaged},
+                  newer},
+        CheckCase{"noFormat", preset(validBody, "product=\"Ombrix\""), newer},
+        CheckCase{"emptyFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"\""), newer},
+        CheckCase{"zeroFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"0\""), newer},
         CheckCase{"negativeFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"-1\""),
-                  damaged},
+                  newer},
+        CheckCase{"fractionFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"1.0\""),
+                  newer},
+        CheckCase{"exponentFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"1e0\""),
+                  newer},
+        CheckCase{"hexFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"0x1\""), newer},
         CheckCase{"textFormat", preset(validBody, "product=\"Ombrix\" presetFormat=\"one\""),
-                  damaged},
+                  newer},
         CheckCase{"handWrittenFormat",
                   preset(validBody, "product=\"Ombrix\" presetFormat=\" +01 \""), nullptr},
         CheckCase{"valueInf", preset("<PARAM id=\"hfGain\" value=\"inf\"/>"), notNumber},

@@ -297,6 +297,237 @@ TEST_F(CardTest, ARelaseWithoutNotesSaysSo)
 }
 
 //==============================================================================
+// Every title and message the card may show, at every editor width: the text is drawn whole,
+// laid out as it was measured, within the box it was measured for.
+struct WholeTextCase
+{
+    const char* name;
+    int state;
+    juce::String title, body; // the problem's, in state 8
+};
+
+class CardWholeText : public CardTest, public ::testing::WithParamInterface<WholeTextCase>
+{
+protected:
+    // Empty when the label draws all of its text, in the layout that measured its height;
+    // else what is wrong.
+    juce::String drawnWhole(juce::Label& shown)
+    {
+        const auto& font = shown.getFont();
+        juce::AttributedString text;
+        text.setJustification(shown.getJustificationType());
+        text.append(shown.getText(), font, shown.findColour(juce::Label::textColourId));
+        juce::TextLayout layout;
+        layout.createLayout(text, static_cast<float>(shown.getWidth()));
+
+        const auto glyphOf = [&font](juce::juce_wchar c)
+        {
+            juce::Array<int> glyphs;
+            juce::Array<float> offsets;
+            font.getGlyphPositions(juce::String::charToString(c), glyphs, offsets);
+            return glyphs.isEmpty() ? -1 : glyphs[0];
+        };
+        const auto space = glyphOf(' ');
+        int inked = 0, last = -1;
+        for (const auto& line : layout)
+            for (const auto* run : line.runs)
+                for (const auto& glyph : run->glyphs)
+                    if (glyph.glyphCode != space)
+                    {
+                        ++inked;
+                        last = glyph.glyphCode;
+                    }
+        const auto letters = shown.getText().removeCharacters(" ");
+        if (inked != letters.length() || last != glyphOf(letters.getLastCharacter()))
+            return "glyphs missing";
+        if (std::ceil(layout.getHeight()) > static_cast<float>(shown.getHeight()))
+            return "taller than its box";
+
+        const auto drawn = shown.createComponentSnapshot(shown.getLocalBounds(), true, 1.0f);
+        juce::Image laidOut(juce::Image::ARGB, shown.getWidth(), shown.getHeight(), true);
+        {
+            juce::Graphics g(laidOut);
+            layout.draw(g, shown.getLocalBounds().toFloat());
+        }
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                if (drawn.getPixelAt(x, y) != laidOut.getPixelAt(x, y))
+                    return "drawn otherwise than laid out";
+        return {};
+    }
+};
+
+TEST_P(CardWholeText, IsDrawnWholeAtEveryWidth)
+{
+    const auto& c = GetParam();
+    juce::StringArray faults;
+    for (int width = 300; width <= 1200; width += 10)
+    {
+        window.setSize(width, 600);
+        if (c.state == UpdateChecker::problem)
+            Access::problem(*checker, c.title, c.body);
+        Access::show(*checker, c.state, namedRelease(), someInstaller());
+        for (const char* id : {"title", "body"})
+        {
+            auto& shown = label(id);
+            ASSERT_TRUE(shown.isVisible()) << id;
+            const auto fault = drawnWhole(shown);
+            if (fault.isNotEmpty())
+                faults.add(juce::String(id) + " at " + juce::String(width) + ": " + fault);
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.joinIntoString("\n");
+    window.setSize(500, 600);
+    render(juce::String("whole-") + c.name);
+}
+
+juce::String noAnswer(const juce::String& reason)
+{
+    return "No answer from the update server (" + reason +
+           "). Check your internet connection and try again, or get the latest version from "
+           "the download page.";
+}
+
+juce::String notVerified(const juce::String& reason)
+{
+    return "The update information could not be verified (" + reason +
+           "), so nothing was downloaded. Please get the latest version from the download page.";
+}
+
+juce::String notDownloaded(const juce::String& reason)
+{
+    return "The update could not be downloaded (" + reason +
+           "). Nothing was installed. Try again, or get the installer from the download page.";
+}
+
+const juce::String couldNot = "Couldn't check for updates";
+const juce::String unfinished = "The download didn't finish";
+
+const WholeTextCase wholeTextCases[] = {
+    {"Checking", 1, {}, {}},
+    {"UpToDate", 2, {}, {}},
+    {"Available", 3, {}, {}},
+    {"Downloading", 4, {}, {}},
+    {"Verifying", 5, {}, {}},
+    {"ReadyToInstall", 6, {}, {}},
+    {"InstallerOpen", 7, {}, {}},
+    {"NotAVersion", 8, couldNot, "This build's version (1.0.1-beta) is not a version number."},
+    {"NoAnswer", 8, couldNot, noAnswer("no answer from the update server (are you online?)")},
+    {"Answered", 8, couldNot, noAnswer("the update server answered 404")},
+    {"NotHttps", 8, couldNot, noAnswer("the update address is not https")},
+    {"TooLarge", 8, couldNot, noAnswer("the reply was too large")},
+    {"ReplyCut", 8, couldNot, noAnswer("the reply stopped part way")},
+    {"NotAManifest", 8, couldNot, notVerified("not a Qelmora update manifest")},
+    {"NotSigned", 8, couldNot, notVerified("the update list is not signed")},
+    {"NotBase64", 8, couldNot, notVerified("the update list's payload is not base64")},
+    {"Malformed", 8, couldNot, notVerified("the update list's signature is malformed")},
+    {"DoesNotVerify", 8, couldNot, notVerified("the update list's signature does not verify")},
+    {"Schema", 8, couldNot, notVerified("unknown update list schema")},
+    {"NoHosts", 8, couldNot, notVerified("the update list names no download hosts")},
+    {"NoProducts", 8, couldNot, notVerified("the update list has no products")},
+    {"NoName", 8, couldNot, notVerified("Ombrix: no name or version")},
+    {"PageNotHttps", 8, couldNot, notVerified("Ombrix: the page is not https")},
+    {"NoPlatforms", 8, couldNot, notVerified("Ombrix: no platforms")},
+    {"InstallerNotAllowed", 8, couldNot,
+     notVerified("Ombrix win-x64: the installer is not https on an allowed host")},
+    {"NoSize", 8, couldNot, notVerified("Ombrix mac-universal: no size")},
+    {"NoSha", 8, couldNot, notVerified("Ombrix win-x64: no sha256")},
+    {"MinOs", 8, couldNot, notVerified("Ombrix win-x64: min_os is not a version")},
+    {"NoInstaller", 8, "Version 1.0.2 is available",
+     "There is no installer for Windows in this update yet. Please get it from the download "
+     "page."},
+    {"OsTooOld", 8, "Version 1.0.2 needs a newer macOS",
+     "It needs macOS 13 or later, and this computer has 12.7.1. The version you have keeps "
+     "working."},
+    {"Refused", 8, "Download refused", "The installer's address is not one we trust."},
+    {"CouldNotWrite", 8, unfinished,
+     notDownloaded("could not write to /tmp/Qelmora Updates/Ombrix-9f3a61c2d4e5b708")},
+    {"Larger", 8, unfinished, notDownloaded("the download is larger than the update list says")},
+    {"DiskFull", 8, unfinished, notDownloaded("could not write the download (is the disk full?)")},
+    {"PartWay", 8, unfinished,
+     notDownloaded("the download stopped part way (1048576 of 12345678 bytes)")},
+    {"NotMatched", 8, "The download could not be verified",
+     "It did not match the signed update information, so it was deleted and not opened. Try "
+     "again, or get the installer from the download page."},
+    {"DidNotOpen", 8, "The installer didn't open",
+     "Windows would not start the installer. It is saved at "
+     "C:\\Users\\someone\\AppData\\Local\\Temp\\Qelmora Updates\\Ombrix-9f3a61c2d4e5b708\\"
+     "Ombrix-1.0.2-Setup.exe -- you can open it from there, or get it from the download page."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CardWholeText, ::testing::ValuesIn(wholeTextCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+//==============================================================================
+// Notes as long as a manifest may carry, with or without white space, show their start at
+// once; what is laid out is bounded, and says that it was cut.
+struct LongNotesCase
+{
+    const char* name;
+    juce::String notes;
+    bool cut;
+};
+
+class CardLongNotes : public CardTest, public ::testing::WithParamInterface<LongNotesCase>
+{
+};
+
+const juce::String notesCutMark =
+    dots + "\n\n(The rest of the release notes is too long to show here.)";
+
+juce::String lettersWithout(const juce::String& spacing, int length)
+{
+    juce::String text;
+    text.preallocateBytes(static_cast<size_t>(length) + 1);
+    const juce::String alphabet = "abcdefghijklmnopqrstuvwxyz0123456789" + spacing;
+    for (int i = 0; i < length; ++i)
+        text += alphabet[i % alphabet.length()];
+    return text;
+}
+
+TEST_P(CardLongNotes, ShowTheirStartAndAreBounded)
+{
+    const auto& c = GetParam();
+    Access::show(*checker, UpdateChecker::available, namedRelease(name, c.notes), someInstaller());
+    const auto shown = part<juce::TextEditor>("notes").getText();
+
+    EXPECT_EQ(shown.endsWith(notesCutMark), c.cut);
+    const auto kept = c.cut ? shown.dropLastCharacters(notesCutMark.length()) : shown;
+    // At most 16 Ki characters of the notes, and no run without white space longer than 128:
+    // such a run is broken onto lines of its own, and nothing else changes.
+    EXPECT_LE(kept.removeCharacters("\n").length(), 16384);
+    int run = 0, longest = 0;
+    for (auto p = kept.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        run = juce::CharacterFunctions::isWhitespace(*p) ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    EXPECT_LE(longest, 128);
+    const auto unbroken = c.notes.containsChar('\n') ? kept : kept.removeCharacters("\n");
+    EXPECT_TRUE(c.notes.startsWith(unbroken.trimEnd()));
+    EXPECT_GE(unbroken.length(), std::min(c.notes.length(), 16384) - 1);
+
+    // Laid out again at another size, and drawn: the start of the notes is on the card.
+    window.setSize(640, 480);
+    const auto image = render(juce::String("notes-") + c.name);
+    const auto box = part<juce::TextEditor>("notes").getBounds().reduced(6);
+    int inked = 0;
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+            inked += image.getPixelAt(x, y).getBrightness() > 0.6f ? 1 : 0;
+    EXPECT_GT(inked, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CardLongNotes,
+    ::testing::Values(LongNotesCase{"NoSpaces700k", lettersWithout("", 700000), true},
+                      LongNotesCase{"Spaced700k", lettersWithout(" ", 700000), true},
+                      LongNotesCase{"ShortLines", lettersWithout("\n", 16000), false},
+                      LongNotesCase{"Exactly16Ki", lettersWithout(" ", 16384), false},
+                      LongNotesCase{"OneMore", lettersWithout(" ", 16385), true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+//==============================================================================
 struct WidthCase
 {
     int editorWidth, cardWidth, textWidth;

@@ -196,6 +196,24 @@ public:
         ASSERT_TRUE(reaches(UpdateChecker::available)) << Access::problemBody(checker());
     }
 
+    // A download of 400 000 bytes whose server stops after the first 100 000 and keeps the
+    // connection open; true once the first bytes have arrived.
+    bool startStalledDownload()
+    {
+        const std::string big(400000, 'x');
+        auto stalled = TestHttpServer::answer(200, big);
+        stalled.cutAfter = 100000;
+        stalled.hold = true;
+        serve(payload(big));
+        serveInstaller(stalled);
+        makeChecker();
+        checkUntilAvailable();
+        if (HasFatalFailure())
+            return false;
+        click(checker(), "primary");
+        return !HasFatalFailure() && pumpUntil([&] { return Access::bytesDone(checker()) > 0; });
+    }
+
     TestHttpServer server;
     juce::File root;
     juce::File area{root.getChildFile("Qelmora Updates")};
@@ -440,6 +458,7 @@ TEST_P(CheckerBadDownload, LaunchesNothingAndLeavesNoFile)
 }
 
 const juce::String notVerifiedTitle = "The download could not be verified";
+const juce::String installerName = "Ombrix-1.0.2.tar.gz";
 const juce::String notFinishedTitle = "The download didn't finish";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -531,17 +550,7 @@ TEST_F(CheckerTest, AnUntrustedInstallerAddressIsRefusedWithoutTouchingTheDisk)
 
 TEST_F(CheckerTest, CancelDuringADownloadLeavesNoPartialFileAndNoMessage)
 {
-    const std::string big(400000, 'x');
-    auto stalled = TestHttpServer::answer(200, big);
-    stalled.cutAfter = 100000;
-    stalled.hold = true;
-    serve(payload(big));
-    serveInstaller(stalled);
-    makeChecker();
-    checkUntilAvailable();
-
-    click(checker(), "primary");
-    ASSERT_TRUE(pumpUntil([&] { return Access::bytesDone(checker()) > 0; }));
+    ASSERT_TRUE(startStalledDownload());
     EXPECT_EQ(downloadFolders().size(), 1);
     EXPECT_TRUE(shown(checker(), "progress").endsWith(" of 0.4 MB"));
 
@@ -563,18 +572,67 @@ TEST_F(CheckerTest, CancelDuringADownloadLeavesNoPartialFileAndNoMessage)
     EXPECT_TRUE(reaches(UpdateChecker::problem));
 }
 
-TEST_F(CheckerTest, ClosingTheEditorDuringADownloadStopsTheWorkerFirst)
+// A host that dies part way leaves bytes that no one may take for the installer.
+TEST_F(CheckerTest, ADownloadUnderWayHasNotTheInstallersName)
 {
-    const std::string big(400000, 'x');
-    auto stalled = TestHttpServer::answer(200, big);
-    stalled.cutAfter = 100000;
-    stalled.hold = true;
+    ASSERT_TRUE(startStalledDownload());
+    ASSERT_EQ(downloadFolders().size(), 1);
+    const auto folder = downloadFolders()[0];
+    EXPECT_FALSE(folder.getChildFile(installerName).exists());
+    juce::int64 onDisk = 0;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*"))
+        onDisk += file.getSize();
+    EXPECT_GT(onDisk, 0);
+    click(checker(), "secondary");
+}
+
+// Watched all along: the installer's name only ever holds bytes that passed both checks.
+TEST_F(CheckerTest, OnlyVerifiedBytesGetTheInstallersName)
+{
+    const std::string big(3000000, 'x');
+    auto other = big;
+    other[other.size() - 2] = 'y';
     serve(payload(big));
-    serveInstaller(stalled);
+    serveInstaller(TestHttpServer::answer(200, other));
     makeChecker();
     checkUntilAvailable();
+
+    bool named = false;
+    const auto watch = [&]
+    {
+        for (const auto& folder : downloadFolders())
+            named = named || folder.getChildFile(installerName).exists();
+    };
     click(checker(), "primary");
-    ASSERT_TRUE(pumpUntil([&] { return Access::bytesDone(checker()) > 0; }));
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            watch();
+            return checker().getState() == UpdateChecker::problem;
+        }));
+    EXPECT_EQ(shown(checker(), "title"), notVerifiedTitle);
+    EXPECT_FALSE(named);
+    EXPECT_TRUE(downloadFolders().isEmpty());
+
+    // The right bytes get the name, and nothing else of the download stays beside them.
+    serveInstaller(TestHttpServer::answer(200, big));
+    checkUntilAvailable();
+    click(checker(), "primary");
+    ASSERT_TRUE(reaches(UpdateChecker::readyToInstall)) << Access::problemBody(checker());
+    const auto file = Access::downloadedFile(checker());
+    EXPECT_EQ(file.getFileName(), installerName);
+    EXPECT_EQ(fileBytes(file), big);
+    juce::StringArray names;
+    for (const auto& entry : file.getParentDirectory().findChildFiles(
+             juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        names.add(entry.getFileName());
+    names.removeString(".in-use");
+    EXPECT_EQ(names, juce::StringArray(installerName));
+}
+
+TEST_F(CheckerTest, ClosingTheEditorDuringADownloadStopsTheWorkerFirst)
+{
+    ASSERT_TRUE(startStalledDownload());
 
     const auto before = juce::Time::getMillisecondCounter();
     checkers.clear();

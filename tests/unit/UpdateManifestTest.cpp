@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <functional>
+#include <limits>
 #include <string>
 #include <random>
 
@@ -442,6 +443,118 @@ INSTANTIATE_TEST_SUITE_P(Payload, ManifestRefusal, ::testing::ValuesIn(payloadCa
                          [](const auto& p) { return std::string(p.param.name); });
 
 //==============================================================================
+// Numbers too long for the reader's integers, in members that nothing reads.
+struct ExtraMemberCase
+{
+    const char* name;
+    juce::String value;
+};
+
+class ManifestExtraMember : public ::testing::TestWithParam<ExtraMemberCase>
+{
+};
+
+const juce::String digits400 = juce::String::repeatedString("1234567890", 40);
+
+const ExtraMemberCase extraMemberCases[] = {
+    {"Digits19", "1234567890123456789"},
+    {"Digits400", digits400},
+    {"Negative400", "-" + digits400},
+    {"Digits400WithFraction", digits400 + "." + digits400},
+    {"Digits400WithExponent", digits400 + "e-5"},
+    {"LongExponent", "1e12345678901234567890"},
+    {"LongNegativeExponent", "-2.5E-12345678901234567890"},
+    {"LongFraction", "0." + digits400},
+    {"LeadingZeros", juce::String::repeatedString("0", 400) + "1"},
+    {"Nested", "[1234567890123456789012, [-" + digits400 + "e400, {}]]"},
+};
+
+// The outer object, where the server or a tool may add members, and the signed payload.
+TEST_P(ManifestExtraMember, IsIgnoredWhereverItStands)
+{
+    const auto& value = GetParam().value;
+    const auto manifest = signedEdit([](const juce::var&) {});
+    const auto outer = manifest.replaceFirstOccurrenceOf("{", "{\"extra\": " + value + ", ");
+    const auto atEnd = manifest.dropLastCharacters(1) + ", \"x-served-at\": " + value + "}";
+    const auto inner = signedEdit([&](const juce::var& p)
+                                  { p.getDynamicObject()->setProperty("note", raw(value)); });
+    for (const auto& text : {outer, atEnd, inner})
+    {
+        const auto opened = open(text);
+        EXPECT_EQ(opened.refusal, Refusal::none) << opened.message;
+        EXPECT_TRUE(openedIsConsistent(opened));
+        EXPECT_EQ(opened.manifest.products.count("qm-l2eq"), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ManifestExtraMember, ::testing::ValuesIn(extraMemberCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A long number where one is read is not the integer it must be, and fails that member's test.
+const RefusalCase longNumberCases[] = {
+    {"SizeDigits19",
+     []
+     {
+         return signedEdit([](const juce::var& p)
+                           { setInstaller(p, "size", raw("1234567890123456789")); });
+     },
+     Refusal::badContent, noSize},
+    {"SizeDigits400",
+     [] { return signedEdit([](const juce::var& p) { setInstaller(p, "size", raw(digits400)); }); },
+     Refusal::badContent, noSize},
+    {"SizeNegative400",
+     [] {
+         return signedEdit([](const juce::var& p)
+                           { setInstaller(p, "size", raw("-" + digits400)); });
+     },
+     Refusal::badContent, noSize},
+    {"SizeLongExponent",
+     []
+     {
+         return signedEdit([](const juce::var& p)
+                           { setInstaller(p, "size", raw("1e12345678901234567890")); });
+     },
+     Refusal::badContent, noSize},
+    {"SchemaDigits400",
+     []
+     {
+         return signedEdit([](const juce::var& p)
+                           { p.getDynamicObject()->setProperty("schema", raw(digits400)); });
+     },
+     Refusal::badContent, schema},
+    {"MinOsDigits19",
+     []
+     {
+         return signedEdit([](const juce::var& p)
+                           { setInstaller(p, "min_os", raw("1234567890123456789")); });
+     },
+     Refusal::badContent, "qm-l2eq win-x64: min_os is not a version"},
+    {"VersionDigits400",
+     []
+     {
+         return signedEdit([](const juce::var& p)
+                           { product(p).setProperty("version", raw(digits400)); });
+     },
+     Refusal::badContent, "qm-l2eq: no name or version"},
+    {"PageDigits400",
+     [] {
+         return signedEdit([](const juce::var& p)
+                           { product(p).setProperty("page", raw(digits400)); });
+     },
+     Refusal::badContent, "qm-l2eq: the page is not https"},
+    {"SignatureDigits400",
+     []
+     {
+         return "{\"format\": \"qel-update-manifest/1\", \"payload\": \"" + validPayload64() +
+                "\", \"signature\": " + digits400 + "}";
+     },
+     Refusal::badSignature, malformed},
+};
+
+INSTANTIATE_TEST_SUITE_P(LongNumber, ManifestRefusal, ::testing::ValuesIn(longNumberCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+//==============================================================================
 TEST(Manifest, AcceptsASignedManifestAndReadsEveryField)
 {
     const auto text = signedEdit(
@@ -536,7 +649,7 @@ class JsonShape : public ::testing::TestWithParam<ShapeCase>
 
 TEST_P(JsonShape, BoundsWhatTheReaderIsGiven)
 {
-    EXPECT_EQ(core_detail::jsonIsSafeToParse(GetParam().text), GetParam().safe);
+    EXPECT_EQ(core_detail::readableJson(GetParam().text).has_value(), GetParam().safe);
 }
 
 juce::String nested(int depth)
@@ -553,7 +666,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         ShapeCase{"EscapedQuoteStaysInString", "[\"a\\\"[[[[\"]", true},
         ShapeCase{"Digits18", "[123456789012345678]", true},
-        ShapeCase{"Digits19", "[1234567890123456789]", false},
+        ShapeCase{"Digits19", "[1234567890123456789]", true},
         ShapeCase{"Digits18AfterSpace", "[1 234567890123456789]", true},
         ShapeCase{"Signs", "[-1, 1e-5, 2E-7, \"-x\"]", true},
         ShapeCase{"MinusWithoutDigit", "[-x]", false},
@@ -575,6 +688,66 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"OneTextAsNameAndValue", "{\"x\": \"x\", \"y\": [\"y\", \"y\"]}", true},
         ShapeCase{"ShortUnicodeEscape", "[\"\\u12\"]", false},
         ShapeCase{"NulEscape", "[\"\\u0000\"]", false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// What the reader is given for a number too long for its integers: the same number with one
+// digit before the point, which it reads as floating point.
+struct NumberCase
+{
+    const char* name;
+    juce::String text, readable;
+    double value; // as read, when handed on in another form
+};
+
+class JsonNumber : public ::testing::TestWithParam<NumberCase>
+{
+};
+
+TEST_P(JsonNumber, TooLongForAnIntegerIsHandedOnAsFloatingPoint)
+{
+    const auto& c = GetParam();
+    const auto readable = core_detail::readableJson("[" + c.text + ", 7]");
+    ASSERT_TRUE(readable);
+    EXPECT_EQ(*readable, "[" + c.readable + ", 7]");
+
+    juce::var parsed;
+    ASSERT_TRUE(juce::JSON::parse(*readable, parsed).wasOk());
+    const auto& number = parsed[0];
+    if (c.readable == c.text)
+    {
+        EXPECT_TRUE(number.isInt() || number.isInt64() || number.isDouble());
+    }
+    else
+    {
+        // A value the reader took as floating point, of the number's own sign and size.
+        ASSERT_TRUE(number.isDouble());
+        EXPECT_DOUBLE_EQ(static_cast<double>(number), c.value);
+    }
+    EXPECT_EQ(static_cast<int>(parsed[1]), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JsonNumber,
+    ::testing::Values(
+        NumberCase{"Digits18", "123456789012345678", "123456789012345678", 0.0},
+        NumberCase{"Digits19", "1234567890123456789", "1.234567890123456789e18",
+                   1.234567890123456789e18},
+        NumberCase{"Negative19", "-1234567890123456789", "-1.234567890123456789e18",
+                   -1.234567890123456789e18},
+        NumberCase{"LeadingZerosDoNotCount", "000000000000000000001", "000000000000000000001", 0.0},
+        NumberCase{"Fraction", "12345678901234567890.25", "1.234567890123456789025e19",
+                   12345678901234567890.25},
+        NumberCase{"Exponent", "12345678901234567890e-30", "1.2345678901234567890e-11",
+                   1.2345678901234567890e-11},
+        NumberCase{"Exponent9", "1e-123456789", "1e-123456789", 0.0},
+        NumberCase{"Exponent10", "1e1234567890", "1.e999999999",
+                   std::numeric_limits<double>::infinity()},
+        NumberCase{"Exponent10WithPlus", "2.5E+1234567890", "2.5e999999999",
+                   std::numeric_limits<double>::infinity()},
+        NumberCase{"NegativeWithLongExponent", "-2.5E+1234567890", "-2.5e999999999",
+                   -std::numeric_limits<double>::infinity()},
+        NumberCase{"ZeroWithLongExponent", "0.5e-12345678901", "0.5e-999999999", 0.0},
+        NumberCase{"LongFraction", "0.12345678901234567890123", "0.12345678901234567890123", 0.0}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Sets the character classes of the whole process for one scope, as a host that calls
@@ -619,7 +792,7 @@ TEST(JsonShapeUtf8, TheScanSkipsWhatTheReaderSkips)
             {
                 if (readerSkips)
                 {
-                    EXPECT_FALSE(core_detail::jsonIsSafeToParse(text)) << locale;
+                    EXPECT_FALSE(core_detail::readableJson(text)) << locale;
                 }
                 else
                 {
@@ -635,7 +808,7 @@ TEST(JsonShapeUtf8, TheScanSkipsWhatTheReaderSkips)
                 EXPECT_EQ(parses, readerSkips) << locale;
                 if (parses)
                 {
-                    EXPECT_TRUE(core_detail::jsonIsSafeToParse(text)) << locale;
+                    EXPECT_TRUE(core_detail::readableJson(text)) << locale;
                 }
             }
         }

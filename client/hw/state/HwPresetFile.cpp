@@ -277,11 +277,9 @@ PresetFile::Outcome PresetFile::check(const ProductInfo& info, const juce::Strin
         return failure(file, notLoaded(file, "is not a " + model + " preset"));
     }
 
-    // No format, or one that no version ever wrote, is damage; only a higher one is newer.
+    // Any format but ours, written as a whole number or not, is one this version cannot read.
     const auto presetFormat = xmltext::wholeInteger(root->getStringAttribute(formatKey));
-    if (!presetFormat || *presetFormat < format)
-        return damaged;
-    if (*presetFormat != format)
+    if (!presetFormat || *presetFormat != format)
         return failure(file, notLoaded(file, "was saved by a newer version of " + model));
 
     int counted = 0;
