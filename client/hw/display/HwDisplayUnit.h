@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "client/hw/display/HwDisplay.h"
+#include "client/hw/display/HwLayer.h"
 #include "client/hw/display/HwProbe.h"
 #include "client/hw/editor/HwUiFeed.h"
 #include "client/hw/face/HwFaceControl.h"
@@ -98,6 +99,8 @@ public:
     EqCurveDisplay* getEqCurve() const noexcept { return eqCurve; }
     TransferDisplay* getTransfer() const noexcept { return transfer; }
     KindProbes* getKindProbes() const noexcept { return kindProbes.get(); }
+    // The plate under the displays, drawn once per size, scale and finish.
+    const Layer& getPlate() const noexcept { return plate; }
     // Requests sent to the curve probe so far.
     int curveRequests() const noexcept { return curveRequestCount; }
 
@@ -124,6 +127,17 @@ private:
     void buildStrip(const FaceLayout& layout);
     bool curveTargetHasPoints() const;
     juce::Colour inkColour() const;
+    void paintPlate(juce::Graphics& g);
+    void paintPlateFinish(juce::Graphics& g);
+    void paintScrews(juce::Graphics& g);
+    void paintEars(juce::Graphics& g);
+    void paintBezel(juce::Graphics& g);
+    void paintChips(juce::Graphics& g);
+    void paintStripLabels(juce::Graphics& g);
+    void paintStripValues(juce::Graphics& g);
+    // The badges whose parameter moved since the last tick.
+    void repaintChangedBadges();
+    static juce::Rectangle<int> badgeArea(const FaceControl& c);
 
     Processor& processor;
     FaceHost& host;
@@ -136,6 +150,9 @@ private:
     juce::StringArray groups;
     std::vector<float> dividers;
     std::vector<TraceKey> traces;
+    Layer plate;                    // plate, screws, bezel and fixed labels
+    std::vector<float> badgeValues; // of each strip control, as the last tick found them
+    bool badgesShown = false;
     std::unique_ptr<CurveProbe> curveProbe;
     EqCurveDisplay* eqCurve = nullptr;
     Key lastCurveKey;

@@ -661,8 +661,12 @@ void FaceControl::feed(const UiFeed& f)
 {
     if (spec.kind == Kind::vu)
     {
+        const float before = needlePos;
         needle::advance(needlePos, needleVel, vuDeflectionTarget(f), f.dt);
-        repaint();
+        // A needle at rest draws the same frame: no paint.
+        if (needlePos != before || !fedOnce)
+            repaint();
+        fedOnce = true;
     }
     else if (spec.kind == Kind::lamp)
     {
@@ -679,7 +683,11 @@ void FaceControl::feed(const UiFeed& f)
             lampDb = peak > 0.0f ? std::max(20.0f * std::log10(peak), silenceDb) : silenceDb;
             lampDbValid = true;
         }
-        repaint();
+        const bool lit = lampIsLit();
+        if (lit != litWhenFed || !fedOnce)
+            repaint();
+        litWhenFed = lit;
+        fedOnce = true;
     }
 }
 

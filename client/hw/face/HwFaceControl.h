@@ -159,6 +159,7 @@ private:
     float lampDb = -120.0f;
     bool lampDbValid = false;
     float needlePos = 0.0f, needleVel = 0.0f;
+    bool fedOnce = false, litWhenFed = false; // what the last tick found, to repaint on change
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FaceControl)
 };
