@@ -554,8 +554,30 @@ void DisplayUnit::paint(juce::Graphics& g)
 }
 
 // Everything under the displays that only the size, the finish and the arrangement change.
+void DisplayUnit::setPaintBehind(std::function<void(juce::Graphics&)> painter)
+{
+    paintBehind = std::move(painter);
+    setOpaque(paintBehind != nullptr);
+    plate.invalidate();
+    repaint();
+}
+
+void DisplayUnit::invalidatePlate()
+{
+    plate.invalidate();
+    repaint();
+}
+
+void DisplayUnit::moved()
+{
+    if (paintBehind)
+        invalidatePlate();
+}
+
 void DisplayUnit::paintPlate(juce::Graphics& g)
 {
+    if (paintBehind)
+        paintBehind(g);
     paintPlateFinish(g);
     if (sideBySide)
         paintScrews(g);

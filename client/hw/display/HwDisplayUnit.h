@@ -12,6 +12,7 @@
 #include "client/hw/face/HwLookAndFeel.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,7 @@ public:
     ~DisplayUnit() override;
 
     void resized() override;
+    void moved() override;
     void paint(juce::Graphics& g) override;
     void paintOverChildren(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& e) override;
@@ -105,6 +107,13 @@ public:
     int curveRequests() const noexcept { return curveRequestCount; }
 
     bool sideBySide = false; // set by the editor when the unit stands beside the faceplate
+    // What the window shows behind the unit (in the unit's coordinates), drawn into the plate
+    // under its rounded corners: with it the unit is opaque, and nothing behind it paints again
+    // when a display inside it repaints.
+    std::function<void(juce::Graphics&)> paintBehind;
+    void setPaintBehind(std::function<void(juce::Graphics&)> painter);
+    // Draws the plate again on the next paint (what is behind it changed).
+    void invalidatePlate();
 
     static constexpr double settleDefault = 0.3;
     static constexpr int waitStepMs = 20;
