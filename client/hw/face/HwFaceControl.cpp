@@ -91,6 +91,13 @@ FaceControl::FaceControl(Processor& p, FaceHost& h, const LookAndFeel& look,
             key.isNotEmpty())
             sourceView = key;
 
+    if (spec.kind == Kind::lamp)
+    {
+        lampBypass = processor.parameter(bypassId);
+        if (spec.source.startsWith("param:"))
+            lampShown = processor.parameter(spec.source.fromFirstOccurrenceOf(":", false, false));
+    }
+
     if (spec.param.isNotEmpty() && !isViewBound())
     {
         if (auto* found = processor.parameter(spec.param))
@@ -683,10 +690,14 @@ void FaceControl::feed(const UiFeed& f)
             lampDb = peak > 0.0f ? std::max(20.0f * std::log10(peak), silenceDb) : silenceDb;
             lampDbValid = true;
         }
-        const bool lit = lampIsLit();
-        if (lit != litWhenFed || !fedOnce)
+        // What lampIsLit reads, without its lookups (they allocate): a repaint when any moved.
+        const LampInputs now{lampBypass != nullptr ? lampBypass->getValue() : 0.0f,
+                             lampShown != nullptr ? lampShown->getValue() : 0.0f,
+                             processor.taps.lastGr.load(std::memory_order_relaxed), lampDb,
+                             lampDbValid};
+        if (!fedOnce || !(now == lampFed))
             repaint();
-        litWhenFed = lit;
+        lampFed = now;
         fedOnce = true;
     }
 }
