@@ -56,6 +56,8 @@ for _ in $(seq 1 100); do
 done
 [ -n "$window" ] || { echo "no Standalone window" >&2; exit 1; }
 sleep 3
+ports="$(jack_lsp 2>/dev/null | grep -c "QM-L2" || true)"
+[ "$ports" -gt 0 ] || echo "warning: the Standalone has no JACK ports" >&2
 cpu "$standalone" "Standalone, displays open"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 border=$(((WIDTH - 1200) / 2))
@@ -71,10 +73,14 @@ kill "$standalone"
 # Console jalv, no editor.
 export LV2_PATH="$PWD/$build/QmL2Eq_artefacts/Release/LV2:$PWD/$build/bench/host/QmPassThrough_artefacts/Release/LV2:/usr/lib/lv2"
 lv2() { # uri label
-    jalv "$1" < <(tail -f /dev/null) >"$work/jalv.log" 2>&1 &
-    local pid=$!
-    pids+=("$pid")
-    sleep 3
+    local pid
+    for _ in 1 2 3; do # console jalv now and then fails to start on a dummy server
+        jalv "$1" < <(tail -f /dev/null) >"$work/jalv.log" 2>&1 &
+        pid=$!
+        pids+=("$pid")
+        sleep 3
+        kill -0 "$pid" 2>/dev/null && break
+    done
     cpu "$pid" "$2"
     kill "$pid" 2>/dev/null || true
     sleep 1
