@@ -45,8 +45,9 @@ public:
     // Times the layer was drawn anew.
     int builds() const noexcept { return buildCount; }
 
-    // Larger layers (in pixels) are drawn directly every time.
-    static constexpr juce::int64 maxPixels = 24 * 1024 * 1024;
+    // Larger layers (in pixels) are drawn directly every time: the largest window on a display
+    // of twice the density needs some 9 million for the display unit's plate.
+    static constexpr juce::int64 maxPixels = 16 << 20;
 
 private:
     enum class State
