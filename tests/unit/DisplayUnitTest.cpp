@@ -366,3 +366,38 @@ TEST(DisplayUnit, NothingToShowHasNoHeightAndPaintsItsPlate)
 }
 
 } // namespace
+
+namespace
+{
+// The plate under the displays is drawn once per size, pixel scale and finish: repaints, a tick
+// that moves a strip value and a trace switched off copy it; a new finish or size draws it anew.
+TEST(DisplayUnitPlate, IsDrawnOncePerSizeScaleAndFinish)
+{
+    displaytest::Rig rig;
+    auto& u = *rig.displayUnit;
+    u.setBounds(0, 0, 900, 420);
+    juce::Image image(juce::Image::ARGB, 1800, 840, true);
+    const auto paint = [&](float scale)
+    {
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        u.paintEntireComponent(g, false);
+    };
+    paint(1.0f);
+    paint(1.0f);
+    rig.set("input", 6.0f);
+    u.feed({});
+    u.toggleTrace("tracePre");
+    paint(1.0f);
+    EXPECT_EQ(u.getPlate().builds(), 1);
+
+    paint(2.0f);
+    EXPECT_EQ(u.getPlate().builds(), 2);
+    u.setFinish(juce::Colour(0xff8a6d3bu));
+    paint(2.0f);
+    EXPECT_EQ(u.getPlate().builds(), 3);
+    u.setBounds(0, 0, 880, 420);
+    paint(2.0f);
+    EXPECT_EQ(u.getPlate().builds(), 4);
+}
+} // namespace

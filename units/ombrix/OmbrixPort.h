@@ -40,6 +40,7 @@ public:
     void process(float* left, float* right, int numSamples) override;
     void stop() override;
     int latencySamples() const override { return brova::Engine::kLatency; }
+    bool latencyIsFixed() const override { return true; }
     void setReference(bool on) override;
     bool isReference() const override { return layer.reference; }
 

@@ -127,6 +127,7 @@ DisplayUnit::DisplayUnit(Processor& proc, FaceHost& faceHost, const LookAndFeel&
     modeLine = modeNames.joinIntoString(dot);
     buildStrip(layout);
 
+    badgeValues.resize(advanced.size());
     const auto numParams = processor.unitParameters().size();
     snapshotValues.resize(numParams);
     snapshot.values.resize(numParams);
@@ -213,8 +214,31 @@ void DisplayUnit::feed(const UiFeed& feed)
     updateCurve(feed.sampleRate);
     for (auto& d : displays)
         d->feed(feed);
-    if (!advanced.empty())
-        repaint(stripArea().getSmallestIntegerContainer());
+    repaintChangedBadges();
+}
+
+void DisplayUnit::repaintChangedBadges()
+{
+    for (size_t i = 0; i < advanced.size(); ++i)
+    {
+        const auto& c = *advanced[i];
+        auto* p = c.mode == FaceControl::Mode::panel
+                      ? processor.parameterTree.getParameter(c.spec.param)
+                      : nullptr;
+        const float value = p != nullptr ? p->getValue() : 0.0f;
+        if (value == badgeValues[i] && badgesShown)
+            continue;
+        badgeValues[i] = value;
+        if (badgesShown)
+            repaint(badgeArea(c));
+    }
+    badgesShown = true;
+}
+
+juce::Rectangle<int> DisplayUnit::badgeArea(const FaceControl& c)
+{
+    // Wide enough for any value text under a strip knob.
+    return {c.getBounds().getCentreX() - 60, c.getBottom(), 120, 18};
 }
 
 bool DisplayUnit::Key::sameAs(const Key& other) const noexcept
@@ -403,6 +427,7 @@ juce::Rectangle<float> DisplayUnit::stripArea() const
 
 void DisplayUnit::resized()
 {
+    plate.invalidate();
     const auto& t = lookAndFeel.theme;
     const float width = static_cast<float>(getWidth());
     const auto screen = screenArea();
@@ -522,12 +547,60 @@ juce::Colour DisplayUnit::inkColour() const
 
 void DisplayUnit::paint(juce::Graphics& g)
 {
+    const auto key = static_cast<juce::int64>(finish.getARGB()) | (sideBySide ? 1LL << 32 : 0);
+    plate.draw(g, getLocalBounds(), key, [this](juce::Graphics& lg) { paintPlate(lg); });
+    paintChips(g);
+    paintStripValues(g);
+}
+
+// Everything under the displays that only the size, the finish and the arrangement change.
+void DisplayUnit::setPaintBehind(std::function<void(juce::Graphics&)> painter)
+{
+    paintBehind = std::move(painter);
+    setOpaque(paintBehind != nullptr);
+    plate.invalidate();
+    repaint();
+}
+
+void DisplayUnit::invalidatePlate()
+{
+    plate.invalidate();
+    repaint();
+}
+
+void DisplayUnit::moved()
+{
+    if (paintBehind)
+        invalidatePlate();
+}
+
+void DisplayUnit::paintPlate(juce::Graphics& g)
+{
+    if (paintBehind)
+        paintBehind(g);
+    paintPlateFinish(g);
+    if (sideBySide)
+        paintScrews(g);
+    else
+        paintEars(g);
     const auto& t = lookAndFeel.theme;
+    const juce::Rectangle<float> modeArea =
+        sideBySide
+            ? juce::Rectangle<float>{32.0f, 16.0f, 0.6f * static_cast<float>(getWidth()), 18.0f}
+            : juce::Rectangle<float>{t.earWidth + 18.0f, 0.0f,
+                                     0.6f * static_cast<float>(getWidth()), t.unitHeader};
+    draw::text(g, modeLine, modeArea, juce::Justification::centredLeft, inkColour(),
+               draw::font(t, 10.0f, true, 0.22f));
+    paintBezel(g);
+    paintStripLabels(g);
+}
+
+void DisplayUnit::paintPlateFinish(juce::Graphics& g)
+{
     const auto bounds = getLocalBounds().toFloat();
     const float width = bounds.getWidth(), height = bounds.getHeight();
     const bool bright = draw::isBright(finish);
 
-    // Plate.
     g.setGradientFill(juce::ColourGradient(finish.brighter(bright ? 0.1f : 0.035f), 0.0f, 0.0f,
                                            finish.darker(0.16f), 0.0f, height, false));
     g.fillRoundedRectangle(bounds, 3.0f);
@@ -544,56 +617,91 @@ void DisplayUnit::paint(juce::Graphics& g)
         }
     }
 
-    // Edge.
     g.setColour(juce::Colours::black.withAlpha(0.45f));
     g.drawRoundedRectangle(bounds.getX() + 0.5f, bounds.getY() + 0.5f, std::max(0.0f, width - 1.0f),
                            std::max(0.0f, height - 1.0f), 3.0f, 1.0f);
+}
 
+void DisplayUnit::paintScrews(juce::Graphics& g)
+{
+    const float r = static_cast<float>(getWidth()) - 20.0f;
+    const float b = static_cast<float>(getHeight()) - 20.0f;
+    for (const auto& [sx, sy] : {std::pair{10.0f, 10.0f}, {10.0f, b}, {r, 10.0f}, {r, b}})
+    {
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xffd9dde1u), sx + 3.5f, sy + 3.0f,
+                                               juce::Colour(0xff3a3d42u), sx + 10.0f, sy + 10.0f,
+                                               true));
+        g.fillEllipse(sx, sy, 10.0f, 10.0f);
+        juce::Path slot;
+        slot.addRectangle(-3.5f, -0.6f, 7.0f, 1.2f);
+        slot.applyTransform(
+            juce::AffineTransform::rotation(-0.61f).translated(sx + 5.0f, sy + 5.0f));
+        g.setColour(juce::Colour(0xff2a2c2fu));
+        g.fillPath(slot);
+    }
+}
+
+void DisplayUnit::paintEars(juce::Graphics& g)
+{
+    const auto& t = lookAndFeel.theme;
+    const float width = static_cast<float>(getWidth()), height = static_cast<float>(getHeight());
     const float ear = t.earWidth;
-    if (sideBySide)
+    g.setColour(juce::Colours::black.withAlpha(0.12f));
+    const float top = 2.0f, bottom = height - 2.0f;
+    if (bottom > top)
     {
-        const float r = width - 20.0f, b = height - 20.0f;
-        for (const auto& [sx, sy] : {std::pair{10.0f, 10.0f}, {10.0f, b}, {r, 10.0f}, {r, b}})
-        {
-            g.setGradientFill(juce::ColourGradient(juce::Colour(0xffd9dde1u), sx + 3.5f, sy + 3.0f,
-                                                   juce::Colour(0xff3a3d42u), sx + 10.0f,
-                                                   sy + 10.0f, true));
-            g.fillEllipse(sx, sy, 10.0f, 10.0f);
-            juce::Path slot;
-            slot.addRectangle(-3.5f, -0.6f, 7.0f, 1.2f);
-            slot.applyTransform(
-                juce::AffineTransform::rotation(-0.61f).translated(sx + 5.0f, sy + 5.0f));
-            g.setColour(juce::Colour(0xff2a2c2fu));
-            g.fillPath(slot);
-        }
+        g.drawVerticalLine(juce::roundToInt(ear), top, bottom);
+        g.drawVerticalLine(juce::roundToInt(width - ear), top, bottom);
     }
-    else
-    {
-        g.setColour(juce::Colours::black.withAlpha(0.12f));
-        const float top = 2.0f, bottom = height - 2.0f;
-        if (bottom > top)
-        {
-            g.drawVerticalLine(juce::roundToInt(ear), top, bottom);
-            g.drawVerticalLine(juce::roundToInt(width - ear), top, bottom);
-        }
-        g.setColour(t.window);
-        for (const float left : {ear / 2.0f - 10.0f, width - ear + ear / 2.0f - 10.0f})
-            for (const float at : {0.18f, 0.82f})
-                g.fillRoundedRectangle(left, at * height - 5.0f, 20.0f, 10.0f, 5.0f);
-    }
+    g.setColour(t.window);
+    for (const float left : {ear / 2.0f - 10.0f, width - ear + ear / 2.0f - 10.0f})
+        for (const float at : {0.18f, 0.82f})
+            g.fillRoundedRectangle(left, at * height - 5.0f, 20.0f, 10.0f, 5.0f);
+}
 
-    // Mode line.
+void DisplayUnit::paintBezel(juce::Graphics& g)
+{
+    const auto& t = lookAndFeel.theme;
+    const auto screen = screenArea();
+    const float glassH = std::max(0.0f, screen.getHeight() - 6.0f);
+    if (screen.getWidth() <= 0.0f || glassH <= 0.0f)
+        return;
+    const float x = screen.getX(), y = screen.getY(), w = screen.getWidth();
+    g.setColour(juce::Colours::white.withAlpha(0.1f));
+    g.drawRoundedRectangle(x - 1.5f, y - 1.5f, w + 3.0f, glassH + 3.0f, 10.0f, 1.0f);
+    g.setGradientFill(juce::ColourGradient(t.displayGlass, x + w / 2.0f, y, t.displayBezel,
+                                           x + w / 2.0f, y + glassH + 60.0f, true));
+    g.fillRoundedRectangle(x, y, w, glassH, 9.0f);
+    g.setColour(juce::Colours::black);
+    g.drawRoundedRectangle(x, y, w, glassH, 9.0f, 1.5f);
+    g.setGradientFill(juce::ColourGradient(juce::Colours::black.withAlpha(0.55f), 0.0f, y,
+                                           juce::Colours::transparentBlack, 0.0f, y + 14.0f,
+                                           false));
+    g.fillRoundedRectangle(x, y, w, 14.0f, 9.0f);
+    juce::Path glare;
+    glare.addTriangle(x + 0.35f * w, y, x, y, x, y + 0.6f * glassH);
+    g.setColour(juce::Colours::white.withAlpha(0.03f));
+    g.fillPath(glare);
+    for (const float dx : dividers)
+    {
+        juce::ColourGradient grad(juce::Colours::white.withAlpha(0.0f), 0.0f, y + 8.0f,
+                                  juce::Colours::white.withAlpha(0.0f), 0.0f,
+                                  y + screen.getHeight() - 8.0f, false);
+        grad.addColour(0.5, juce::Colours::white.withAlpha(0.09f));
+        g.setGradientFill(grad);
+        g.fillRect(dx, y + 8.0f, 1.0f, std::max(0.0f, screen.getHeight() - 16.0f));
+    }
+}
+
+void DisplayUnit::paintChips(juce::Graphics& g)
+{
+    const auto& t = lookAndFeel.theme;
     const auto ink = inkColour();
-    const juce::Rectangle<float> modeArea =
-        sideBySide ? juce::Rectangle<float>{32.0f, 16.0f, 0.6f * width, 18.0f}
-                   : juce::Rectangle<float>{ear + 18.0f, 0.0f, 0.6f * width, t.unitHeader};
-    draw::text(g, modeLine, modeArea, juce::Justification::centredLeft, ink,
-               draw::font(t, 10.0f, true, 0.22f));
-
-    // Chips.
     const auto cf = chipFont(t);
     for (const auto& chip : traces)
     {
+        if (!g.clipRegionIntersects(chip.chip.getSmallestIntegerContainer().expanded(3)))
+            continue;
         const bool on =
             static_cast<bool>(processor.getViewProperty(juce::Identifier(chip.key), true));
         const juce::Rectangle<float> dotArea{chip.chip.getX() + 4.0f,
@@ -613,43 +721,14 @@ void DisplayUnit::paint(juce::Graphics& g)
                     std::max(0.0f, chip.chip.getWidth() - 15.0f), chip.chip.getHeight()},
                    juce::Justification::centredLeft, ink, cf);
     }
+}
 
-    // Screen bezel.
-    const auto screen = screenArea();
-    const float glassH = std::max(0.0f, screen.getHeight() - 6.0f);
-    if (screen.getWidth() > 0.0f && glassH > 0.0f)
-    {
-        const float x = screen.getX(), y = screen.getY(), w = screen.getWidth();
-        g.setColour(juce::Colours::white.withAlpha(0.1f));
-        g.drawRoundedRectangle(x - 1.5f, y - 1.5f, w + 3.0f, glassH + 3.0f, 10.0f, 1.0f);
-        g.setGradientFill(juce::ColourGradient(t.displayGlass, x + w / 2.0f, y, t.displayBezel,
-                                               x + w / 2.0f, y + glassH + 60.0f, true));
-        g.fillRoundedRectangle(x, y, w, glassH, 9.0f);
-        g.setColour(juce::Colours::black);
-        g.drawRoundedRectangle(x, y, w, glassH, 9.0f, 1.5f);
-        g.setGradientFill(juce::ColourGradient(juce::Colours::black.withAlpha(0.55f), 0.0f, y,
-                                               juce::Colours::transparentBlack, 0.0f, y + 14.0f,
-                                               false));
-        g.fillRoundedRectangle(x, y, w, 14.0f, 9.0f);
-        juce::Path glare;
-        glare.addTriangle(x + 0.35f * w, y, x, y, x, y + 0.6f * glassH);
-        g.setColour(juce::Colours::white.withAlpha(0.03f));
-        g.fillPath(glare);
-        for (const float dx : dividers)
-        {
-            juce::ColourGradient grad(juce::Colours::white.withAlpha(0.0f), 0.0f, y + 8.0f,
-                                      juce::Colours::white.withAlpha(0.0f), 0.0f,
-                                      y + screen.getHeight() - 8.0f, false);
-            grad.addColour(0.5, juce::Colours::white.withAlpha(0.09f));
-            g.setGradientFill(grad);
-            g.fillRect(dx, y + 8.0f, 1.0f, std::max(0.0f, screen.getHeight() - 16.0f));
-        }
-    }
-
+void DisplayUnit::paintStripLabels(juce::Graphics& g)
+{
     if (advanced.empty())
         return;
-
-    // Strip labels.
+    const auto& t = lookAndFeel.theme;
+    const auto ink = inkColour();
     const auto strip = stripArea();
     draw::text(
         g, "ADVANCED",
@@ -657,32 +736,44 @@ void DisplayUnit::paint(juce::Graphics& g)
         juce::Justification::centredRight, ink.withMultipliedAlpha(0.45f),
         draw::font(t, 7.6f, true, 0.3f));
     const auto labelFont = draw::font(t, 7.6f, true, 0.16f);
-    const auto badgeFont = t.font(8.4f, true);
     for (size_t i = 0; i < advanced.size(); ++i)
     {
         const auto& c = *advanced[i];
         const auto b = c.getBounds().toFloat();
-        const float cx = b.getCentreX();
         const bool knob = c.mode == FaceControl::Mode::panel;
         const float labelY = knob ? strip.getY() + 9.0f : b.getY() - 8.0f;
-        draw::text(g, c.spec.label, {cx - 55.0f, labelY - 5.0f, 110.0f, 10.0f},
+        draw::text(g, c.spec.label, {b.getCentreX() - 55.0f, labelY - 5.0f, 110.0f, 10.0f},
                    juce::Justification::centred, ink, labelFont);
-        if (knob)
-            if (auto* p = processor.parameterTree.getParameter(c.spec.param))
-            {
-                const auto text = p->getCurrentValueAsText();
-                const float bw = badgeFont.getStringWidthFloat(text) + 12.0f;
-                const juce::Rectangle<float> badge{cx - bw / 2.0f, b.getBottom() + 2.5f, bw, 13.0f};
-                g.setColour(juce::Colour(0xff07080au));
-                g.fillRoundedRectangle(badge, 3.0f);
-                draw::text(g, text, badge, juce::Justification::centred, t.accent, badgeFont);
-            }
         if (i >= 1 && groups[static_cast<int>(i)] != groups[static_cast<int>(i) - 1])
         {
             g.setColour(ink.withMultipliedAlpha(0.25f));
             g.fillRect(b.getX() - 30.0f, strip.getY() + 12.0f, 1.0f,
                        std::max(0.0f, strip.getHeight() - 24.0f));
         }
+    }
+}
+
+// The value badges under the strip's knobs: their texts follow the parameters.
+void DisplayUnit::paintStripValues(juce::Graphics& g)
+{
+    const auto& t = lookAndFeel.theme;
+    const auto badgeFont = t.font(8.4f, true);
+    for (const auto& control : advanced)
+    {
+        const auto& c = *control;
+        if (c.mode != FaceControl::Mode::panel)
+            continue;
+        auto* p = processor.parameterTree.getParameter(c.spec.param);
+        const auto b = c.getBounds().toFloat();
+        if (p == nullptr || !g.clipRegionIntersects(badgeArea(c)))
+            continue;
+        const auto text = p->getCurrentValueAsText();
+        const float bw = badgeFont.getStringWidthFloat(text) + 12.0f;
+        const juce::Rectangle<float> badge{b.getCentreX() - bw / 2.0f, b.getBottom() + 2.5f, bw,
+                                           13.0f};
+        g.setColour(juce::Colour(0xff07080au));
+        g.fillRoundedRectangle(badge, 3.0f);
+        draw::text(g, text, badge, juce::Justification::centred, t.accent, badgeFont);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "client/hw/display/HwDisplay.h"
+#include "client/hw/display/HwLayer.h"
 #include "client/hw/display/HwProbe.h"
 #include "client/hw/editor/HwUiFeed.h"
 #include "client/hw/face/HwFaceControl.h"
@@ -11,6 +12,7 @@
 #include "client/hw/face/HwLookAndFeel.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,6 +52,7 @@ public:
     ~DisplayUnit() override;
 
     void resized() override;
+    void moved() override;
     void paint(juce::Graphics& g) override;
     void paintOverChildren(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& e) override;
@@ -98,10 +101,19 @@ public:
     EqCurveDisplay* getEqCurve() const noexcept { return eqCurve; }
     TransferDisplay* getTransfer() const noexcept { return transfer; }
     KindProbes* getKindProbes() const noexcept { return kindProbes.get(); }
+    // The plate under the displays, drawn once per size, scale and finish.
+    const Layer& getPlate() const noexcept { return plate; }
     // Requests sent to the curve probe so far.
     int curveRequests() const noexcept { return curveRequestCount; }
 
     bool sideBySide = false; // set by the editor when the unit stands beside the faceplate
+    // What the window shows behind the unit (in the unit's coordinates), drawn into the plate
+    // under its rounded corners: with it the unit is opaque, and nothing behind it paints again
+    // when a display inside it repaints.
+    std::function<void(juce::Graphics&)> paintBehind;
+    void setPaintBehind(std::function<void(juce::Graphics&)> painter);
+    // Draws the plate again on the next paint (what is behind it changed).
+    void invalidatePlate();
 
     static constexpr double settleDefault = 0.3;
     static constexpr int waitStepMs = 20;
@@ -124,6 +136,17 @@ private:
     void buildStrip(const FaceLayout& layout);
     bool curveTargetHasPoints() const;
     juce::Colour inkColour() const;
+    void paintPlate(juce::Graphics& g);
+    void paintPlateFinish(juce::Graphics& g);
+    void paintScrews(juce::Graphics& g);
+    void paintEars(juce::Graphics& g);
+    void paintBezel(juce::Graphics& g);
+    void paintChips(juce::Graphics& g);
+    void paintStripLabels(juce::Graphics& g);
+    void paintStripValues(juce::Graphics& g);
+    // The badges whose parameter moved since the last tick.
+    void repaintChangedBadges();
+    static juce::Rectangle<int> badgeArea(const FaceControl& c);
 
     Processor& processor;
     FaceHost& host;
@@ -136,6 +159,9 @@ private:
     juce::StringArray groups;
     std::vector<float> dividers;
     std::vector<TraceKey> traces;
+    Layer plate;                    // plate, screws, bezel and fixed labels
+    std::vector<float> badgeValues; // of each strip control, as the last tick found them
+    bool badgesShown = false;
     std::unique_ptr<CurveProbe> curveProbe;
     EqCurveDisplay* eqCurve = nullptr;
     Key lastCurveKey;

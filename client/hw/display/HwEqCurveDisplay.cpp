@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace qelmora::hw
 {
@@ -82,13 +84,30 @@ void EqCurveDisplay::feed(const UiFeed& feed)
 
     analyser.analyse(feed.inMid, feed.historySize, pre);
     analyser.analyse(feed.outMid, feed.outMid != nullptr ? feed.historySize : 0, post);
+    // Silence, once the holds have fallen to the floor, draws the same traces again: no paint.
+    bool moved = !hasSpectrum;
     for (size_t k = 1; k < static_cast<size_t>(bins); ++k) // bin 0 is never drawn
     {
-        preHold[k] = std::max(preHold[k] - holdFallDb, pre[k]);
-        postHold[k] = std::max(postHold[k] - holdFallDb, post[k]);
+        const float preNext = std::max(preHold[k] - holdFallDb, pre[k]);
+        const float postNext = std::max(postHold[k] - holdFallDb, post[k]);
+        moved = moved || preNext != preHold[k] || postNext != postHold[k];
+        preHold[k] = preNext;
+        postHold[k] = postNext;
     }
     hasSpectrum = true;
-    repaint();
+    if (moved)
+        repaintPlot();
+}
+
+void EqCurveDisplay::repaintPlot()
+{
+    // The traces' strokes reach a little past the plot's edges.
+    repaint(plotArea().getSmallestIntegerContainer().expanded(2));
+}
+
+void EqCurveDisplay::resized()
+{
+    guides.invalidate();
 }
 
 float EqCurveDisplay::responseAt(float hz) const
@@ -417,6 +436,25 @@ void EqCurveDisplay::spectrumPath(juce::Path& path, const std::array<float, bins
 
 void EqCurveDisplay::paintGlass(juce::Graphics& g, juce::Rectangle<float> gl)
 {
+    // What only the size, the range and the bands' presence change.
+    std::uint32_t range = 0;
+    std::memcpy(&range, &rangeDb, sizeof(range));
+    const auto key = static_cast<juce::int64>(range) << 20 |
+                     static_cast<juce::int64>(std::min<size_t>(bands.size(), 0x7ffff)) << 1 |
+                     (showTitle ? 1 : 0);
+    guides.draw(g, getLocalBounds(), key, [this, gl](juce::Graphics& lg) { paintGuides(lg, gl); });
+    const auto plot = plotArea();
+    if (!plot.isEmpty() && g.clipRegionIntersects(plot.getSmallestIntegerContainer()))
+        paintTraces(g, plot);
+    paintNodes(g);
+    const auto strip = stripArea();
+    if (!strip.isEmpty() && g.clipRegionIntersects(strip.getSmallestIntegerContainer()))
+        paintCards(g, strip);
+}
+
+// Legend, grids and their labels, and the spectrum scale.
+void EqCurveDisplay::paintGuides(juce::Graphics& g, juce::Rectangle<float> gl) const
+{
     const auto& t = theme();
     const auto plot = plotArea();
     const auto white = juce::Colours::white;
@@ -486,10 +524,13 @@ void EqCurveDisplay::paintGlass(juce::Graphics& g, juce::Rectangle<float> gl)
                 {plot.getRight() + 4.0f, plot.getY() + plot.getHeight() * at - 7.0f, 28.0f, 14.0f},
                 juce::Justification::centredLeft, t.displayInk.withMultipliedAlpha(0.45f), f);
     }
+}
 
-    if (plot.isEmpty()) // nothing to draw traces on, and nothing to divide by
-        return;
-
+// Spectra and the measured curve, clipped to the plot.
+void EqCurveDisplay::paintTraces(juce::Graphics& g, juce::Rectangle<float> plot)
+{
+    const auto& t = theme();
+    const auto white = juce::Colours::white;
     {
         juce::Graphics::ScopedSaveState state(g);
         g.reduceClipRegion(plot.getSmallestIntegerContainer());
@@ -546,8 +587,13 @@ void EqCurveDisplay::paintGlass(juce::Graphics& g, juce::Rectangle<float> gl)
             g.strokePath(curveLine, juce::PathStrokeType(2.1f, joint, ends));
         }
     }
+}
 
-    // Nodes and cards are not clipped to the plot.
+// Nodes are not clipped to the plot.
+void EqCurveDisplay::paintNodes(juce::Graphics& g) const
+{
+    const auto& t = theme();
+    const auto white = juce::Colours::white;
     for (int i = 0; i < static_cast<int>(bands.size()); ++i)
     {
         const auto node = nodeArea(i);
@@ -562,10 +608,6 @@ void EqCurveDisplay::paintGlass(juce::Graphics& g, juce::Rectangle<float> gl)
         draw::text(g, band.label, node, juce::Justification::centred,
                    band.colour.interpolatedWith(white, 0.25f), t.font(8.0f, true));
     }
-
-    const auto strip = stripArea();
-    if (!strip.isEmpty())
-        paintCards(g, strip);
 }
 
 void EqCurveDisplay::paintCards(juce::Graphics& g, juce::Rectangle<float> strip) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/hw/display/HwDisplay.h"
+#include "client/hw/display/HwLayer.h"
 
 #include <array>
 #include <utility>
@@ -31,6 +32,7 @@ public:
     TraceKeys traceKeys() const override;
     void paintGlass(juce::Graphics& g, juce::Rectangle<float> glassArea) override;
     juce::String caption() const override;
+    void resized() override;
 
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
@@ -80,7 +82,12 @@ private:
     juce::RangedAudioParameter* param(const juce::String& id) const;
     void spectrumPath(juce::Path& path, const std::array<float, bins>& levels,
                       juce::Rectangle<float> plot) const;
+    void paintGuides(juce::Graphics& g, juce::Rectangle<float> glassArea) const;
+    void paintTraces(juce::Graphics& g, juce::Rectangle<float> plot);
+    void paintNodes(juce::Graphics& g) const;
     void paintCards(juce::Graphics& g, juce::Rectangle<float> strip) const;
+    // Asks for the plot again, where the spectra move.
+    void repaintPlot();
     void endGestures();
 
     // The parameters whose gestures the current drag began.
@@ -89,6 +96,7 @@ private:
     // Reused by every paint so that a steady repaint does not allocate its paths again.
     juce::Path postPath, postArea, prePath, preDashes, curveArea, curveLine;
     mutable std::array<float, bins> powers{}; // scratch of spectrumPath
+    Layer guides;
 };
 
 } // namespace qelmora::hw

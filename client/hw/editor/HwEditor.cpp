@@ -82,6 +82,8 @@ Editor::Editor(Processor& p)
         content.addAndMakeVisible(*faceplate);
     }
     content.addChildComponent(*displayUnit);
+    displayUnit->setPaintBehind([this](juce::Graphics& g)
+                                { content.paintBehind(g, *displayUnit); });
     content.addAndMakeVisible(infoBar);
 
     setDisplayFinish(faceplate->finish());
@@ -263,6 +265,7 @@ void Editor::layoutContent()
 
     setDisplaySideBySide(s == EditorGeometry::tall);
     displayUnit->setBounds(geometry.displayBounds());
+    displayUnit->invalidatePlate(); // the window's shading behind it follows the content's height
 
     infoBar.setBounds(geometry.infoBarBounds());
 }
@@ -371,6 +374,14 @@ void Editor::Content::paint(juce::Graphics& g)
     g.setGradientFill(juce::ColourGradient::vertical(window, 0.0f, window.darker(0.5f),
                                                      static_cast<float>(getHeight())));
     g.fillAll();
+}
+
+void Editor::Content::paintBehind(juce::Graphics& g, const juce::Component& child)
+{
+    const juce::Graphics::ScopedSaveState state(g);
+    g.setOrigin(-child.getPosition());
+    g.reduceClipRegion(child.getBounds());
+    paint(g);
 }
 
 void Editor::InfoBar::paint(juce::Graphics& g)

@@ -154,6 +154,8 @@ private:
     public:
         explicit Content(Editor& e) : editor(e) {}
         void paint(juce::Graphics& g) override;
+        // The background behind a child, in the child's coordinates.
+        void paintBehind(juce::Graphics& g, const juce::Component& child);
 
     private:
         Editor& editor;

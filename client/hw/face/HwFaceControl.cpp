@@ -91,6 +91,13 @@ FaceControl::FaceControl(Processor& p, FaceHost& h, const LookAndFeel& look,
             key.isNotEmpty())
             sourceView = key;
 
+    if (spec.kind == Kind::lamp)
+    {
+        lampBypass = processor.parameter(bypassId);
+        if (spec.source.startsWith("param:"))
+            lampShown = processor.parameter(spec.source.fromFirstOccurrenceOf(":", false, false));
+    }
+
     if (spec.param.isNotEmpty() && !isViewBound())
     {
         if (auto* found = processor.parameter(spec.param))
@@ -661,8 +668,12 @@ void FaceControl::feed(const UiFeed& f)
 {
     if (spec.kind == Kind::vu)
     {
+        const float before = needlePos;
         needle::advance(needlePos, needleVel, vuDeflectionTarget(f), f.dt);
-        repaint();
+        // A needle at rest draws the same frame: no paint.
+        if (needlePos != before || !fedOnce)
+            repaint();
+        fedOnce = true;
     }
     else if (spec.kind == Kind::lamp)
     {
@@ -679,7 +690,15 @@ void FaceControl::feed(const UiFeed& f)
             lampDb = peak > 0.0f ? std::max(20.0f * std::log10(peak), silenceDb) : silenceDb;
             lampDbValid = true;
         }
-        repaint();
+        // What lampIsLit reads, without its lookups (they allocate): a repaint when any moved.
+        const LampInputs now{lampBypass != nullptr ? lampBypass->getValue() : 0.0f,
+                             lampShown != nullptr ? lampShown->getValue() : 0.0f,
+                             processor.taps.lastGr.load(std::memory_order_relaxed), lampDb,
+                             lampDbValid};
+        if (!fedOnce || !(now == lampFed))
+            repaint();
+        lampFed = now;
+        fedOnce = true;
     }
 }
 

@@ -159,6 +159,21 @@ private:
     float lampDb = -120.0f;
     bool lampDbValid = false;
     float needlePos = 0.0f, needleVel = 0.0f;
+    // What the last tick found, to repaint a needle or lamp only when it changed.
+    struct LampInputs
+    {
+        float bypass = 0.0f, shown = 0.0f, gr = 0.0f, db = 0.0f;
+        bool dbValid = false;
+        bool operator==(const LampInputs& o) const noexcept
+        {
+            return bypass == o.bypass && shown == o.shown && gr == o.gr && db == o.db &&
+                   dbValid == o.dbValid;
+        }
+    };
+    bool fedOnce = false;
+    LampInputs lampFed;
+    juce::RangedAudioParameter* lampBypass = nullptr; // read by a lamp's tick
+    juce::RangedAudioParameter* lampShown = nullptr;  // a "param:" lamp's parameter
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FaceControl)
 };

@@ -70,7 +70,7 @@ MidiLearn::MidiLearn(juce::AudioProcessorValueTreeState& treeToUse) : tree(treeT
     for (auto& row : table)
         for (auto& entry : row)
             entry.store(nullptr, std::memory_order_relaxed);
-    startTimerHz(timerHz);
+    // No timer yet: with nothing mapped and no learn under way there is nothing for it to do.
 }
 
 MidiLearn::~MidiLearn()
@@ -228,6 +228,31 @@ void MidiLearn::rebuildAtomicTable()
             table[static_cast<size_t>(m.channel - 1)][static_cast<size_t>(m.cc)].store(
                 p, std::memory_order_release);
     }
+    updateTimer();
+}
+
+bool MidiLearn::hasWork() const
+{
+    if (state == State::listening || !glides.empty() || pending.getNumReady() > 0)
+        return true;
+    // A mapped controller may queue a value on any block: the audio thread cannot start a timer
+    // (that locks), so the tick runs for as long as anything is mapped.
+    for (const auto& row : table)
+        for (const auto& entry : row)
+            if (entry.load(std::memory_order_relaxed) != nullptr)
+                return true;
+    return false;
+}
+
+void MidiLearn::updateTimer()
+{
+    if (hasWork())
+    {
+        if (!isTimerRunning())
+            startTimerHz(timerHz);
+    }
+    else if (isTimerRunning())
+        stopTimer();
 }
 
 void MidiLearn::saveToState()
@@ -297,6 +322,7 @@ void MidiLearn::timerCallback()
             if (armedParam.isNotEmpty())
                 completeLearn(armedParam);
         }
+        updateTimer();
     };
     lifetime->runIfAlive(tick);
 }
@@ -383,6 +409,7 @@ void MidiLearn::setBothStates(State s)
 {
     state = s;
     audioState.store(s, std::memory_order_release);
+    updateTimer();
 }
 
 void MidiLearn::notifyChange()

@@ -18,9 +18,9 @@ namespace qelmora::hw
 // Threads: processMidi runs on the audio thread and touches only the atomic table, the atomic
 // capture fields and the single-writer queue; it never locks or allocates. Everything else runs
 // on the message thread, the 60 Hz timer included, which applies queued values and glides
-// continuous parameters towards them. restoreFromState may be called by a host on any thread;
-// off the message thread it hands its work to the message thread. onChange is only ever called
-// on the message thread, and only when bound.
+// continuous parameters towards them; it runs only while there is something it may have to do.
+// restoreFromState may be called by a host on any thread; off the message thread it hands its work
+// to the message thread. onChange is only ever called on the message thread, and only when bound.
 //
 // Capture hand-over: the audio thread publishes capturedCc and capturedChannel before it sets
 // captured (release); the timer reads them after it sees captured (acquire), then moves
@@ -95,6 +95,7 @@ public:
 
     // The 60 Hz tick: queued values, glides, then a finished capture.
     void timerCallback() override;
+    bool tickRunning() const { return isTimerRunning(); }
 
 private:
     void applyPendingValues();
@@ -102,6 +103,9 @@ private:
     void stepGlides();
     void restoreNow();
     void setBothStates(State s);
+    // The tick runs only while a learn listens, a controller is mapped or values wait.
+    bool hasWork() const;
+    void updateTimer();
     void notifyChange();
 
     // Of work handed to the message thread and of the timer's ticks; before the members they

@@ -64,8 +64,9 @@ Processor::Processor(UnitSpec spec)
     portLatency.store(reportedLatency.load(std::memory_order_relaxed), std::memory_order_relaxed);
     initialiseState();
     // Started last, so a host that builds instances off the message thread never has a watch
-    // tick see a half-built processor.
-    latencyWatch.startTimerHz(latencyWatchHz);
+    // tick see a half-built processor; a port whose latency never changes needs no watch.
+    if (!port->latencyIsFixed())
+        latencyWatch.startTimerHz(latencyWatchHz);
 }
 
 Processor::~Processor()
@@ -128,6 +129,11 @@ void Processor::reportLatency(int samples)
 {
     setLatencySamples(samples);
     reportedLatency.store(getLatencySamples(), std::memory_order_relaxed);
+}
+
+bool Processor::latencyWatched() const
+{
+    return latencyWatch.isTimerRunning();
 }
 
 void Processor::LatencyWatch::timerCallback()

@@ -53,6 +53,8 @@ public:
 
     // Message thread or preparation: tells the host, and the dry delay follows.
     void reportLatency(int samples);
+    // Whether the latency watch runs (only for a port whose latency may change).
+    bool latencyWatched() const;
     // The dry ring's length per channel; 0 until the first preparation.
     int dryRingSize() const noexcept { return ringSize; }
 

@@ -31,6 +31,8 @@ public:
     virtual float gainReductionDb() const { return 0.0f; }
     virtual float thresholdDb() const { return 0.0f; }
     virtual int latencySamples() const = 0;
+    // True when latencySamples() never changes: nothing then watches it for the host.
+    virtual bool latencyIsFixed() const { return false; }
 
     virtual void setReference(bool on) = 0;
     virtual bool isReference() const = 0;
