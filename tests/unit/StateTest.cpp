@@ -26,7 +26,7 @@ std::vector<Preset> fivePresets()
 TEST(StatePrograms, MenuOrderPutsUncategorisedFirstThenEachCategoryTogether)
 {
     auto p = statetest::makeProcessor(fivePresets());
-    EXPECT_EQ(p->getProgramOrder(), (std::vector<int>{0, 4, 1, 3, 2}));
+    EXPECT_EQ(p->programs().order(), (std::vector<int>{0, 4, 1, 3, 2}));
     p->setCurrentProgram(3);
     EXPECT_EQ(p->presetDisplayName(), "Snare");
     EXPECT_EQ(p->getProgramName(3), "Drums / Snare");
@@ -136,7 +136,7 @@ TEST(StatePrograms, ResetToDefaultsKeepsBypassAndIsOneStep)
     p->setCurrentProgram(2);
     turn(*p, "bypass", 1.0f);
     turn(*p, "hfGain", 0.9f);
-    p->resetToDefaults();
+    p->programs().resetToDefaults();
     EXPECT_EQ(param(*p, "hfGain").getValue(), 0.5f);
     EXPECT_EQ(param(*p, "bypass").getValue(), 1.0f);
     EXPECT_EQ(p->getCurrentProgram(), 0);
@@ -192,7 +192,7 @@ TEST(StateUserPreset, ContentHasProgramAndNoMappings)
     auto p = statetest::makeProcessor();
     juce::ValueTree mappings("MIDI_MAPPINGS");
     p->parameterTree.state.appendChild(mappings, nullptr);
-    auto xml = p->userPresetXml();
+    auto xml = p->programs().userPresetXml();
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(xml->hasTagName("Ombrix"));
     EXPECT_EQ(xml->getStringAttribute("program"), "0");
@@ -206,7 +206,7 @@ TEST(StateUserPreset, LoadingKeepsBypassAndIsOneUndoStep)
     auto source = statetest::makeProcessor();
     source->parameter("hfGain")->setValueNotifyingHost(0.75f);
     source->parameter("lfGain")->setValueNotifyingHost(0.25f);
-    auto xml = source->userPresetXml();
+    auto xml = source->programs().userPresetXml();
 
     // A file that carries mappings anyway does not bring them in.
     xml->addChildElement(
@@ -221,7 +221,7 @@ TEST(StateUserPreset, LoadingKeepsBypassAndIsOneUndoStep)
     p->midiLearn.restoreFromState();
     turn(*p, "bypass", 1.0f);
     turn(*p, "hmfGain", 0.9f);
-    ASSERT_TRUE(p->loadUserPresetState(*xml, "Vocal"));
+    ASSERT_TRUE(p->programs().loadUserPreset(*xml, "Vocal"));
     ASSERT_EQ(p->midiLearn.getMappings().size(), 1u);
     EXPECT_EQ(p->midiLearn.getMappings()[0].cc, 74);
     EXPECT_TRUE(statetest::chunkText(statetest::saveState(*p)).contains("cc=\"74\""));
@@ -244,7 +244,7 @@ TEST(StateUserPreset, AnotherUnitsContentIsRefusedUnchanged)
     turn(*p, "hfGain", 0.8f);
     juce::XmlElement other("Elsewhere");
     other.createNewChildElement("PARAM")->setAttribute("id", "hfGain");
-    EXPECT_FALSE(p->loadUserPresetState(other, "X"));
+    EXPECT_FALSE(p->programs().loadUserPreset(other, "X"));
     EXPECT_EQ(param(*p, "hfGain").getValue(), 0.8f);
     EXPECT_EQ(p->getUserPresetName(), "");
 }

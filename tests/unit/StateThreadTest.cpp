@@ -154,7 +154,7 @@ TEST(StateThreads, HostThreadsAndTheUserWorkAtOnce)
             addMapping(*p, step % 100, "lfGain");
             break;
         case 7:
-            EXPECT_NE(p->userPresetXml(), nullptr);
+            EXPECT_NE(p->programs().userPresetXml(), nullptr);
             break;
         default:
             p->stepPreset(1);

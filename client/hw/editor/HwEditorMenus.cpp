@@ -102,7 +102,7 @@ juce::PopupMenu Editor::buildMainMenu(bool full)
 
     // Factory presets; a "Category / Name" goes into the category's sub-menu.
     std::vector<std::pair<juce::String, juce::PopupMenu>> categories;
-    for (const auto i : processor.getProgramOrder())
+    for (const auto i : processor.programs().order())
     {
         if (i < 0 || i >= static_cast<int>(unit.presets.size()))
             continue;
@@ -196,7 +196,7 @@ void Editor::chooseMainItem(int id)
         switch (id)
         {
         case resetItem:
-            processor.resetToDefaults();
+            processor.programs().resetToDefaults();
             break;
         case savePresetItem:
             launchSaveChooser();

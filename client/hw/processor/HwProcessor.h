@@ -3,8 +3,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "client/hw/midi/HwMidiLearn.h"
-#include "client/hw/unit/HwParams.h"
+#include "client/hw/processor/HwCompareSlots.h"
+#include "client/hw/processor/HwPrograms.h"
 #include "client/hw/processor/HwTaps.h"
+#include "client/hw/processor/HwViewProperties.h"
+#include "client/hw/unit/HwParams.h"
 #include "client/hw/state/HwStateNames.h"
 #include "client/hw/state/HwUndoHistory.h"
 #include "client/hw/support/HwMessageThread.h"
@@ -62,7 +65,7 @@ public:
     static int ringSizeFor(int latency) noexcept;
 
     //==============================================================================================
-    // Programs, host state and compare
+    // Programs and host state
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram(int index) override;
@@ -72,52 +75,46 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     // Host threads may call the program and state overrides above, so everything here that is
-    // not a parameter sits behind stateLock; parameters are never set while it is held. The
-    // parameter tree itself is only touched on the message thread: the chunk is written from the
-    // parameters and a guarded copy of the MIDI mappings, and a restore off the message thread
-    // hands the mappings to it.
-    enum class Slot
-    {
-        A = 0,
-        B = 1
-    };
+    // not a parameter sits behind stateLock, which the parts below share; parameters are never
+    // set while it is held. The parameter tree itself is only touched on the message thread: the
+    // chunk is written from the parameters and a guarded copy of the MIDI mappings, and a
+    // restore off the message thread hands the mappings to it.
+    Programs& programs() { return programList; }
+    const Programs& programs() const { return programList; }
+    CompareSlots& compare() { return compareSlots; }
+    const CompareSlots& compare() const { return compareSlots; }
+    ViewProperties& viewProperties() { return view; }
+    const ViewProperties& viewProperties() const { return view; }
 
-    void applyPreset(const Preset& preset);
+    // What the editor, the preset files and most tests reach, forwarded to the parts above.
+    // Stepping selects through setCurrentProgram, as the host would.
     void stepPreset(int delta);
-    juce::String presetDisplayName() const;
-    void resetToDefaults();
-    juce::String presetTag() const;
-    void applyPresetTag(const juce::String& tag);
-    juce::String getUserPresetName() const;
-    const std::vector<int>& getProgramOrder() const { return programOrder; }
+    juce::String presetDisplayName() const { return programList.displayName(); }
+    juce::String presetTag() const { return programList.tag(); }
+    void applyPresetTag(const juce::String& tag) { programList.applyTag(tag); }
+    juce::String getUserPresetName() const { return programList.userPresetName(); }
 
-    // A user preset file's content, and loading one (false, nothing changed, for another unit).
-    std::unique_ptr<juce::XmlElement> userPresetXml();
-    bool loadUserPresetState(const juce::XmlElement& xml, const juce::String& name);
+    juce::var getViewProperty(const juce::Identifier& key, const juce::var& fallback) const
+    {
+        return view.get(key, fallback);
+    }
+    // False, nothing stored, for what a saved state could not bring back (ViewProperties::set).
+    bool setViewProperty(const juce::Identifier& key, const juce::var& value)
+    {
+        return view.set(key, value);
+    }
 
-    juce::var getViewProperty(const juce::Identifier& key, const juce::var& fallback) const;
-    // Stores a view property; it is saved with the host state and comes back from it exactly,
-    // as text. Returns false and stores nothing when it could not come back: a key that is not a
-    // plain ASCII name (xmltext::isPlainName), a value that is not a number, a bool or a text, a
-    // text longer than maxViewTextLength, or more than maxViewProperties properties or
-    // maxViewTotalLength characters in all. True when stored, or already there.
-    bool setViewProperty(const juce::Identifier& key, const juce::var& value);
-
-    Slot getCompareSlot() const;
-    void selectCompareSlot(Slot slot);
-    void copyAToB();
-    Snapshot getOtherSlot() const;
-    UndoHistory::Stacks getOtherStacks() const;
-    juce::ValueTree writeCompare() const;
-    void readCompare(const juce::ValueTree& tree);
+    using Slot = CompareSlots::Slot;
+    Slot getCompareSlot() const { return compareSlots.slot(); }
+    void selectCompareSlot(Slot slot) { compareSlots.select(slot); }
+    void copyAToB() { compareSlots.copyAToB(); }
+    Snapshot getOtherSlot() const { return compareSlots.other(); }
 
     // Longest user preset name and view property text that a host state may bring in.
-    static constexpr int maxNameLength = 1024;
-    static constexpr int maxViewTextLength = 65536;
-    static constexpr int maxViewProperties = 1024;
-    // All view texts together; with XML's escapes this keeps a chunk far below the size a
-    // restore accepts.
-    static constexpr int maxViewTotalLength = 1 << 20;
+    static constexpr int maxNameLength = Programs::maxNameLength;
+    static constexpr int maxViewTextLength = ViewProperties::maxTextLength;
+    static constexpr int maxViewProperties = ViewProperties::maxProperties;
+    static constexpr int maxViewTotalLength = ViewProperties::maxTotalLength;
 
     //==============================================================================================
     // Lookups
@@ -208,10 +205,8 @@ private:
     LatencyWatch latencyWatch{*this};
 
     //==============================================================================================
-    // Programs, host state and compare. stateLock guards every member below.
+    // Host state. stateLock guards every member below and the parts' own.
     void initialiseState(); // the constructor's last step
-    // Each unit parameter that differs from its target by more than 1e-7, inside its own gesture.
-    void setUnitParameters(const std::vector<float>& targets);
     // A host state chunk as read, before anything changes; restoreState then installs it.
     struct RestoredState
     {
@@ -224,7 +219,6 @@ private:
     };
     RestoredState readRestoredState(const juce::XmlElement& xml) const;
     void restoreState(const RestoredState& restored);
-    std::vector<float> presetTargets(const Preset& preset) const;
     void installRestoredMappings(); // message thread
 
     // Keeps savedMappings equal to the tree's mappings child as the message thread edits it.
@@ -254,16 +248,10 @@ private:
         Processor& owner;
     };
 
-    std::atomic<int> currentProgram{0};
-    // Counts bulk changes (programs, presets, restores), so that a program change a host thread
-    // handed to the message thread is dropped when another came first.
-    std::atomic<unsigned> stateGeneration{0};
-    juce::String userPresetName;
-    std::vector<int> programOrder;
-    Slot compareSlot = Slot::A;
-    Snapshot otherSlot;
-    UndoHistory::Stacks otherStacks;
-    juce::ValueTree viewState{persisted::viewTag};
+    Programs programList{unitSpec.presets, hostParams, parameterTree,
+                         undoHistory,      stateLock,  lifetime};
+    CompareSlots compareSlots{*this, undoHistory, stateLock, parameterTree.getParameter(bypassId)};
+    ViewProperties view{*this, stateLock};
     juce::ValueTree savedMappings; // what the next chunk holds; invalid when there are none
     std::vector<juce::RangedAudioParameter*> chunkOrder; // the tree's own order of its entries
     MappingsWatch mappingsWatch{*this};

@@ -187,7 +187,7 @@ PresetFile::Outcome PresetFile::save(Processor& processor, const juce::File& fil
                                    " already exists, so it was not replaced. Choose that file "
                                    "to replace it, or another name.");
 
-    auto xml = processor.userPresetXml();
+    auto xml = processor.programs().userPresetXml();
     if (xml == nullptr)
         return failure(target, "The settings could not be read.");
 
@@ -328,7 +328,7 @@ PresetFile::Outcome PresetFile::load(Processor& processor, const juce::File& fil
     if (!known)
         return failure(file, notLoaded(file, "has no " + info.model + " settings in it"));
 
-    if (!processor.loadUserPresetState(*xml, file.getFileNameWithoutExtension()))
+    if (!processor.programs().loadUserPreset(*xml, file.getFileNameWithoutExtension()))
         return failure(file, notLoaded(file, "is not a " + info.model + " preset"));
     return {true, {}, file};
 }

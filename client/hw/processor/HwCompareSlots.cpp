@@ -1,12 +1,10 @@
-#include "client/hw/processor/HwProcessor.h"
+#include "client/hw/processor/HwCompareSlots.h"
+
+#include "client/hw/processor/HwPrograms.h"
 #include "client/hw/state/HwStateNames.h"
 #include "client/hw/state/HwXmlText.h"
 
 #include <map>
-
-// A/B compare: the live parameters belong to the slot being edited; the other slot is a snapshot
-// with its own undo stacks. Bypass is never part of it. stateLock guards the slot members, and
-// parameters are only set with it released.
 
 namespace qelmora::hw
 {
@@ -14,7 +12,7 @@ namespace
 {
 juce::String validTag(const juce::String& tag)
 {
-    if (tag.length() > Processor::maxNameLength + persisted::userTagPrefix.length())
+    if (tag.length() > Programs::maxNameLength + persisted::userTagPrefix.length())
         return {};
     return tag.startsWith(persisted::userTagPrefix) || tag.startsWith(persisted::programTagPrefix)
                ? tag
@@ -30,61 +28,79 @@ void keepBypass(Snapshot& target, const Snapshot& now, int bypass)
 }
 } // namespace
 
-Processor::Slot Processor::getCompareSlot() const
+CompareSlots::CompareSlots(juce::AudioProcessor& p, UndoHistory& h,
+                           const juce::CriticalSection& stateLock,
+                           juce::AudioProcessorParameter* bypassParameter)
+    : processor(p), bypass(bypassParameter), history(h), lock(stateLock)
 {
-    const juce::ScopedLock sl(stateLock);
-    return compareSlot;
 }
 
-Snapshot Processor::getOtherSlot() const
+int CompareSlots::bypassIndex() const
 {
-    const juce::ScopedLock sl(stateLock);
+    return bypass != nullptr ? processor.getParameters().indexOf(bypass) : -1;
+}
+
+CompareSlots::Slot CompareSlots::slot() const
+{
+    const juce::ScopedLock sl(lock);
+    return current;
+}
+
+Snapshot CompareSlots::other() const
+{
+    const juce::ScopedLock sl(lock);
     return otherSlot;
 }
 
-UndoHistory::Stacks Processor::getOtherStacks() const
+UndoHistory::Stacks CompareSlots::otherStacks() const
 {
-    const juce::ScopedLock sl(stateLock);
-    return otherStacks;
+    const juce::ScopedLock sl(lock);
+    return stacks;
 }
 
-void Processor::selectCompareSlot(Slot slot)
+void CompareSlots::clearOtherStacks()
+{
+    const juce::ScopedLock sl(lock);
+    stacks = UndoHistory::Stacks();
+}
+
+void CompareSlots::select(Slot slot)
 {
     Snapshot target;
     {
-        const juce::ScopedLock sl(stateLock);
-        if (slot == compareSlot)
+        const juce::ScopedLock sl(lock);
+        if (slot == current)
             return;
-        const auto now = undoHistory.capture();
+        const auto now = history.capture();
         target = otherSlot.values.empty() ? now : otherSlot;
         otherSlot = now;
-        compareSlot = slot;
+        current = slot;
         keepBypass(target, now, bypassIndex());
-        undoHistory.exchangeStacks(otherStacks);
+        history.exchangeStacks(stacks);
     }
 
-    const UndoHistory::ScopedSuspend suspend(undoHistory);
-    undoHistory.apply(target);
+    const UndoHistory::ScopedSuspend suspend(history);
+    history.apply(target);
 }
 
-void Processor::copyAToB()
+void CompareSlots::copyAToB()
 {
-    const auto now = undoHistory.capture();
+    const auto now = history.capture();
     Snapshot a;
     {
-        const juce::ScopedLock sl(stateLock);
-        if (compareSlot == Slot::A)
+        const juce::ScopedLock sl(lock);
+        if (current == Slot::A)
         {
             const auto oldB = otherSlot;
             otherSlot = now;
             if (!oldB.values.empty() && oldB != now)
             {
-                otherStacks.undo.push_back(oldB);
-                if (static_cast<int>(otherStacks.undo.size()) > undoHistory.getLimit())
-                    otherStacks.undo.erase(otherStacks.undo.begin());
+                stacks.undo.push_back(oldB);
+                if (static_cast<int>(stacks.undo.size()) > history.getLimit())
+                    stacks.undo.erase(stacks.undo.begin());
             }
-            otherStacks.redo.clear();
-            otherStacks.last = now;
+            stacks.redo.clear();
+            stacks.last = now;
             return;
         }
         a = otherSlot;
@@ -93,20 +109,20 @@ void Processor::copyAToB()
     if (a.values.empty() || a == now)
         return;
     keepBypass(a, now, bypassIndex());
-    const UndoHistory::ScopedStep step(undoHistory);
-    undoHistory.apply(a);
+    const UndoHistory::ScopedStep step(history);
+    history.apply(a);
 }
 
-juce::ValueTree Processor::writeCompare() const
+juce::ValueTree CompareSlots::write() const
 {
-    const juce::ScopedLock sl(stateLock);
+    const juce::ScopedLock sl(lock);
     juce::ValueTree tree(persisted::compareTag);
-    tree.setProperty(persisted::activeSlot, compareSlot == Slot::B ? "B" : "A", nullptr);
+    tree.setProperty(persisted::activeSlot, current == Slot::B ? "B" : "A", nullptr);
     if (!otherSlot.values.empty())
     {
         juce::ValueTree other(persisted::otherTag);
         other.setProperty(persisted::presetTag, otherSlot.tag, nullptr);
-        const auto& all = getParameters();
+        const auto& all = processor.getParameters();
         const int count = juce::jmin(all.size(), static_cast<int>(otherSlot.values.size()));
         for (int i = 0; i < count; ++i)
         {
@@ -124,7 +140,7 @@ juce::ValueTree Processor::writeCompare() const
     return tree;
 }
 
-void Processor::readCompare(const juce::ValueTree& tree)
+void CompareSlots::read(const juce::ValueTree& tree)
 {
     Snapshot other;
     const auto otherTree =
@@ -132,7 +148,7 @@ void Processor::readCompare(const juce::ValueTree& tree)
     if (otherTree.isValid())
     {
         other.tag = validTag(otherTree.getProperty(persisted::presetTag).toString());
-        const auto& all = getParameters();
+        const auto& all = processor.getParameters();
         juce::StringArray ids;
         for (auto* p : all)
             if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(p))
@@ -167,9 +183,35 @@ void Processor::readCompare(const juce::ValueTree& tree)
 
     const auto active =
         tree.isValid() ? tree.getProperty(persisted::activeSlot).toString() : juce::String();
-    const juce::ScopedLock sl(stateLock);
+    const juce::ScopedLock sl(lock);
     otherSlot = std::move(other);
-    compareSlot = active == "B" ? Slot::B : Slot::A;
+    current = active == "B" ? Slot::B : Slot::A;
+}
+
+juce::ValueTree CompareSlots::fromChunk(const juce::XmlElement& root)
+{
+    const auto* saved = xmltext::childByTag(root, persisted::compareTag);
+    if (saved == nullptr)
+        return {};
+    juce::ValueTree compare(persisted::compareTag);
+    compare.setProperty(persisted::activeSlot, saved->getStringAttribute(persisted::activeSlot),
+                        nullptr);
+    if (const auto* savedOther = xmltext::childByTag(*saved, persisted::otherTag))
+    {
+        juce::ValueTree other(persisted::otherTag);
+        other.setProperty(persisted::presetTag,
+                          savedOther->getStringAttribute(persisted::presetTag), nullptr);
+        for (auto* value : xmltext::childrenByTag(*savedOther, persisted::slotValueTag))
+        {
+            juce::ValueTree entry(persisted::slotValueTag);
+            for (const auto* name : {&persisted::id, &persisted::slotValue})
+                if (value->hasAttribute(*name))
+                    entry.setProperty(*name, value->getStringAttribute(*name), nullptr);
+            other.appendChild(entry, nullptr);
+        }
+        compare.appendChild(other, nullptr);
+    }
+    return compare;
 }
 
 } // namespace qelmora::hw
