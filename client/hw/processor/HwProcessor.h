@@ -8,6 +8,7 @@
 #include "client/hw/processor/HwTaps.h"
 #include "client/hw/processor/HwViewProperties.h"
 #include "client/hw/unit/HwParams.h"
+#include "client/hw/state/HwPresetFile.h"
 #include "client/hw/state/HwStateNames.h"
 #include "client/hw/state/HwUndoHistory.h"
 #include "client/hw/support/HwMessageThread.h"
@@ -23,7 +24,7 @@ namespace qelmora::hw
 
 // The host-facing processor of a unit. Everything unit-specific comes from the UnitSpec; the
 // audio thread only reads parameter pointers kept here and hands plain arrays to the port.
-class Processor : public juce::AudioProcessor
+class Processor : public juce::AudioProcessor, public PresetTarget
 {
 public:
     // Throws std::invalid_argument when the unit has no port factory: there is nothing to run.
@@ -122,6 +123,16 @@ public:
     juce::RangedAudioParameter* parameter(const juce::String& id) const;
     int bypassIndex() const;
     const std::vector<juce::RangedAudioParameter*>& unitParameters() const { return hostParams; }
+
+    //==============================================================================================
+    // What user preset files are saved from and loaded into
+    const ProductInfo& presetProduct() const override { return unitSpec.product; }
+    juce::String presetStateType() const override;
+    bool presetKnows(const juce::String& id) const override { return paramSpec(id) != nullptr; }
+    std::optional<juce::Range<double>> presetRange(const juce::String& id) const override;
+    std::unique_ptr<juce::XmlElement> presetXml() const override;
+    bool loadPreset(const juce::XmlElement& xml, const juce::String& name) override;
+    void presetSaved(const juce::String& name) override;
 
 private:
     // Of work handed to the message thread and of our timers' ticks; first, so that it goes last.

@@ -224,4 +224,33 @@ void Processor::MappingsWatch::refresh(const juce::ValueTree& changed)
     owner.savedMappings = std::move(copy);
 }
 
+juce::String Processor::presetStateType() const
+{
+    return parameterTree.state.getType().toString();
+}
+
+std::optional<juce::Range<double>> Processor::presetRange(const juce::String& id) const
+{
+    auto* param = parameter(id);
+    if (param == nullptr)
+        return std::nullopt;
+    const auto& range = param->getNormalisableRange();
+    return juce::Range<double>(range.start, range.end);
+}
+
+std::unique_ptr<juce::XmlElement> Processor::presetXml() const
+{
+    return programList.userPresetXml();
+}
+
+bool Processor::loadPreset(const juce::XmlElement& xml, const juce::String& name)
+{
+    return programList.loadUserPreset(xml, name);
+}
+
+void Processor::presetSaved(const juce::String& name)
+{
+    applyPresetTag(persisted::userTagPrefix + name);
+}
+
 } // namespace qelmora::hw

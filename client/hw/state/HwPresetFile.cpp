@@ -1,6 +1,5 @@
 #include "client/hw/state/HwPresetFile.h"
 
-#include "client/hw/processor/HwProcessor.h"
 #include "client/hw/state/HwStateNames.h"
 #include "client/hw/state/HwXmlText.h"
 
@@ -175,9 +174,9 @@ juce::String PresetFile::suggestedFileName(const juce::String& presetName)
     return legal.isEmpty() ? juce::String(fallbackName) : legal;
 }
 
-PresetFile::Outcome PresetFile::save(Processor& processor, const juce::File& file)
+PresetFile::Outcome PresetFile::save(PresetTarget& settings, const juce::File& file)
 {
-    const auto& info = processor.unitSpec.product;
+    const auto& info = settings.presetProduct();
     const auto target = withExtension(info, file);
     if (target == juce::File())
         return failure(target, "No file was chosen.");
@@ -187,7 +186,7 @@ PresetFile::Outcome PresetFile::save(Processor& processor, const juce::File& fil
                                    " already exists, so it was not replaced. Choose that file "
                                    "to replace it, or another name.");
 
-    auto xml = processor.programs().userPresetXml();
+    auto xml = settings.presetXml();
     if (xml == nullptr)
         return failure(target, "The settings could not be read.");
 
@@ -229,7 +228,7 @@ PresetFile::Outcome PresetFile::save(Processor& processor, const juce::File& fil
     if (!temp.overwriteTargetFileWithTemporary())
         return writeFailed;
 
-    processor.applyPresetTag(persisted::userTagPrefix + name);
+    settings.presetSaved(name);
     return {true, {}, target};
 }
 
@@ -300,11 +299,11 @@ PresetFile::Outcome PresetFile::check(const ProductInfo& info, const juce::Strin
     return {true, {}, file};
 }
 
-PresetFile::Outcome PresetFile::load(Processor& processor, const juce::File& file)
+PresetFile::Outcome PresetFile::load(PresetTarget& settings, const juce::File& file)
 {
-    const auto& info = processor.unitSpec.product;
+    const auto& info = settings.presetProduct();
     std::unique_ptr<juce::XmlElement> xml;
-    auto outcome = check(info, processor.parameterTree.state.getType().toString(), file, &xml);
+    auto outcome = check(info, settings.presetStateType(), file, &xml);
     if (!outcome.ok)
         return outcome;
 
@@ -312,23 +311,21 @@ PresetFile::Outcome PresetFile::load(Processor& processor, const juce::File& fil
     for (auto* child : paramsOf(*xml))
     {
         const auto id = child->getStringAttribute(idKey);
-        known = known || processor.paramSpec(id) != nullptr;
+        known = known || settings.presetKnows(id);
 
         // Each value goes on as a plain number inside its range, whatever reader takes it next.
-        if (auto* param = processor.parameter(id))
+        if (const auto range = settings.presetRange(id))
         {
             double value = 0.0;
             readNumber(child->getStringAttribute(valueKey), value);
-            const auto& range = param->getNormalisableRange();
-            const auto limited = juce::jlimit(static_cast<double>(range.start),
-                                              static_cast<double>(range.end), value);
+            const auto limited = range->clipValue(value);
             child->setAttribute(valueKey, floatText(static_cast<float>(limited)));
         }
     }
     if (!known)
         return failure(file, notLoaded(file, "has no " + info.model + " settings in it"));
 
-    if (!processor.programs().loadUserPreset(*xml, file.getFileNameWithoutExtension()))
+    if (!settings.loadPreset(*xml, file.getFileNameWithoutExtension()))
         return failure(file, notLoaded(file, "is not a " + info.model + " preset"));
     return {true, {}, file};
 }
