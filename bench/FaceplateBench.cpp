@@ -4,7 +4,7 @@
 // straight from the full-size image, as a faceplate without reductions would.
 
 #include "client/hw/face/HwFaceplate.h"
-#include "client/hw/face/HwLookAndFeel.h"
+#include "client/hw/look/HwLookAndFeel.h"
 #include "client/hw/processor/HwProcessor.h"
 #include "client/hw/unit/HwParams.h"
 #include "units/ombrix/OmbrixUnit.h"

@@ -1,4 +1,4 @@
-# The maker's marks and the embedded typefaces: the brand table QelHwBrand (client/hw/face/HwBrand.h).
+# The maker's marks and the embedded typefaces: the brand table QelHwBrand (client/hw/look/HwBrand.h).
 set(qm_brand_files
     brand/qelmora-wordmark-white.png
     brand/qelmora-wordmark-black.png

@@ -31,6 +31,8 @@ sound_linux="$PWD/build/release/sound-linux.f32"
 stage_format() {
     echo "== Formatting"
     git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+    echo "== Layers"
+    python3 scripts/check-layers.py .
 }
 
 stage_release() {

@@ -1,6 +1,6 @@
 #include "client/update/UpdateCard.h"
 
-#include "client/hw/face/HwLookAndFeel.h"
+#include "client/hw/look/HwLookAndFeel.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "tests/support/StandInFaceHost.h"
 
 #include "client/hw/face/HwFaceControl.h"
-#include "client/hw/face/HwLookAndFeel.h"
+#include "client/hw/look/HwLookAndFeel.h"
 #include "client/hw/processor/HwProcessor.h"
 #include "units/ombrix/OmbrixUnit.h"
 

@@ -3,7 +3,7 @@
 // what the model allows, so that nothing drawn from it later can loop or allocate without bound.
 
 #include "client/hw/face/HwFaceLayout.h"
-#include "client/hw/face/HwJsonRead.h"
+#include "client/hw/look/HwJsonRead.h"
 #include "client/hw/unit/HwParams.h"
 #include "units/ombrix/OmbrixUnit.h"
 

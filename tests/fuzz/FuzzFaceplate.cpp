@@ -5,7 +5,7 @@
 // paths are reached and each run stays quick.
 
 #include "client/hw/face/HwFaceplate.h"
-#include "client/hw/face/HwLookAndFeel.h"
+#include "client/hw/look/HwLookAndFeel.h"
 #include "client/hw/processor/HwProcessor.h"
 #include "client/hw/unit/HwParams.h"
 #include "units/ombrix/OmbrixUnit.h"

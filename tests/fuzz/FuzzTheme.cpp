@@ -2,8 +2,8 @@
 // its compiled-in theme (UTF-8). Every result must be usable: each size positive, finite and of
 // a sane magnitude, every unknown name recorded under its group, and the fonts made from it.
 
-#include "client/hw/face/HwJsonRead.h"
-#include "client/hw/face/HwTheme.h"
+#include "client/hw/look/HwJsonRead.h"
+#include "client/hw/look/HwTheme.h"
 #include "tests/support/FuzzAssertions.h"
 
 #include <cmath>

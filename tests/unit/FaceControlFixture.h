@@ -4,7 +4,7 @@
 
 #include "client/hw/face/HwFaceControl.h"
 #include "client/hw/face/HwFaceLayout.h"
-#include "client/hw/face/HwLookAndFeel.h"
+#include "client/hw/look/HwLookAndFeel.h"
 #include "client/hw/processor/HwProcessor.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/ProcessorParams.h"

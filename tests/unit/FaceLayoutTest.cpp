@@ -1,5 +1,5 @@
 #include "client/hw/face/HwFaceLayout.h"
-#include "client/hw/face/HwJsonRead.h"
+#include "client/hw/look/HwJsonRead.h"
 #include "client/hw/unit/HwParams.h"
 #include "units/ombrix/OmbrixUnit.h"
 

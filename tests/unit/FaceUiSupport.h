@@ -4,7 +4,7 @@
 // artefacts in the build folder, pixel measures, and mouse events sent through a real window's
 // peer (so hit-testing, enter and exit run as they do for a user).
 
-#include "client/hw/face/HwTheme.h"
+#include "client/hw/look/HwTheme.h"
 
 #include "support/MessageLoop.h"
 

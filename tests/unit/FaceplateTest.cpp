@@ -1,5 +1,5 @@
 #include "client/hw/face/HwBadge.h"
-#include "client/hw/face/HwBrand.h"
+#include "client/hw/look/HwBrand.h"
 #include "client/hw/face/HwFaceplate.h"
 #include "client/hw/face/HwImageLevels.h"
 #include "tests/support/MessageLoop.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/hw/display/HwDisplay.h"
-#include "client/hw/face/HwLookAndFeel.h"
+#include "client/hw/look/HwLookAndFeel.h"
 
 #include "DisplayFixture.h"
 

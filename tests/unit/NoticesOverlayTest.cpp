@@ -1,4 +1,4 @@
-#include "client/hw/face/HwLookAndFeel.h"
+#include "client/hw/look/HwLookAndFeel.h"
 #include "client/notices/NoticesOverlay.h"
 
 #include "FaceUiSupport.h"

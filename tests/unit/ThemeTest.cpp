@@ -1,4 +1,4 @@
-#include "client/hw/face/HwTheme.h"
+#include "client/hw/look/HwTheme.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the window's peer, and rendered into images kept in the build folder.
 #ifndef _WIN32 // driven through an X display
 
-#include "client/hw/face/HwLookAndFeel.h"
+#include "client/hw/look/HwLookAndFeel.h"
 #include "client/update/UpdateCard.h"
 #include "client/update/UpdateChecker.h"
 

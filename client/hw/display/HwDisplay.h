@@ -4,8 +4,8 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "client/hw/editor/HwUiFeed.h"
-#include "client/hw/face/HwLookAndFeel.h"
+#include "client/hw/processor/HwUiFeed.h"
+#include "client/hw/look/HwLookAndFeel.h"
 #include "client/hw/unit/HwUnitSpec.h"
 
 #include <array>

@@ -5,11 +5,11 @@
 #include "client/hw/display/HwDisplay.h"
 #include "client/hw/display/HwLayer.h"
 #include "client/hw/display/HwProbe.h"
-#include "client/hw/editor/HwUiFeed.h"
+#include "client/hw/processor/HwUiFeed.h"
 #include "client/hw/face/HwFaceControl.h"
 #include "client/hw/face/HwFaceHost.h"
 #include "client/hw/face/HwFaceLayout.h"
-#include "client/hw/face/HwLookAndFeel.h"
+#include "client/hw/look/HwLookAndFeel.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "client/hw/editor/HwEditor.h"
 
-#include "client/hw/face/HwBrand.h"
+#include "client/hw/look/HwBrand.h"
 #include "client/hw/processor/HwProcessor.h"
 #include "client/hw/support/HwMessageThread.h"
 #include "client/hw/unit/HwParams.h"
@@ -44,6 +44,12 @@ EditorSizes sizesOf(const Theme& t)
 constexpr float minUiScale = 0.5f;
 constexpr float maxUiScale = 3.0f;
 } // namespace
+
+// Defined with the editor, so that the processor's own files need nothing above them.
+juce::AudioProcessorEditor* Processor::createEditor()
+{
+    return new Editor(*this);
+}
 
 Editor::Editor(Processor& p)
     : juce::AudioProcessorEditor(p), processor(p), theme(themeWithFaces(p.unitSpec)),

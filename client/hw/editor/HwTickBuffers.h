@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/hw/editor/HwUiFeed.h"
+#include "client/hw/processor/HwUiFeed.h"
 #include "client/hw/processor/HwTaps.h"
 
 #include <vector>

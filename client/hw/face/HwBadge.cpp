@@ -1,8 +1,8 @@
 #include "client/hw/face/HwBadge.h"
 
-#include "client/hw/face/HwBrand.h"
+#include "client/hw/look/HwBrand.h"
 #include "client/hw/face/HwImageLevels.h"
-#include "client/hw/face/HwTheme.h"
+#include "client/hw/look/HwTheme.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "client/hw/face/HwFaceControl.h"
 
-#include "client/hw/face/HwLookAndFeel.h"
+#include "client/hw/look/HwLookAndFeel.h"
 #include "client/hw/face/HwNeedle.h"
 #include "client/hw/processor/HwProcessor.h"
 #include "client/hw/unit/HwParams.h"

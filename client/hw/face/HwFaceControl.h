@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "client/hw/editor/HwUiFeed.h"
+#include "client/hw/processor/HwUiFeed.h"
 #include "client/hw/face/HwFaceHost.h"
 #include "client/hw/face/HwFaceLayout.h"
 

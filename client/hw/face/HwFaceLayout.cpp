@@ -1,6 +1,6 @@
 #include "client/hw/face/HwFaceLayout.h"
 
-#include "client/hw/face/HwJsonRead.h"
+#include "client/hw/look/HwJsonRead.h"
 #include "client/hw/unit/HwParams.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "client/hw/face/HwFaceplate.h"
 
 #include "client/hw/face/HwBadge.h"
-#include "client/hw/face/HwBrand.h"
+#include "client/hw/look/HwBrand.h"
 #include "client/hw/face/HwImageLevels.h"
 #include "client/hw/face/HwLearnMarks.h"
-#include "client/hw/face/HwLookAndFeel.h"
+#include "client/hw/look/HwLookAndFeel.h"
 #include "client/hw/processor/HwProcessor.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "client/hw/editor/HwUiFeed.h"
+#include "client/hw/processor/HwUiFeed.h"
 #include "client/hw/face/HwFaceControl.h"
 #include "client/hw/face/HwFaceHost.h"
 #include "client/hw/face/HwFaceLayout.h"

@@ -1,7 +1,7 @@
 #include "client/hw/face/HwLearnMarks.h"
 
 #include "client/hw/face/HwFaceControl.h"
-#include "client/hw/face/HwTheme.h"
+#include "client/hw/look/HwTheme.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/hw/face/HwLookAndFeel.h"
+#include "client/hw/look/HwLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,5 @@
 #include "client/hw/processor/HwProcessor.h"
 
-#include "client/hw/editor/HwEditor.h"
 #include "client/hw/support/HwFlushDenormals.h"
 
 #include <algorithm>
@@ -102,11 +101,6 @@ void Processor::announceParametersToLv2Host()
         return;
     for (auto* p : getParameters())
         p->sendValueChangedMessageToListeners(p->getValue());
-}
-
-juce::AudioProcessorEditor* Processor::createEditor()
-{
-    return new Editor(*this);
 }
 
 bool Processor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/hw/face/HwTheme.h"
+#include "client/hw/look/HwTheme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
-#include "client/hw/face/HwTheme.h"
+#include "client/hw/look/HwTheme.h"
 
-#include "client/hw/face/HwBrand.h"
-#include "client/hw/face/HwJsonRead.h"
+#include "client/hw/look/HwBrand.h"
+#include "client/hw/look/HwJsonRead.h"
 
 #include <cmath>
 

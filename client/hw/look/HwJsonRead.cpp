@@ -1,4 +1,4 @@
-#include "client/hw/face/HwJsonRead.h"
+#include "client/hw/look/HwJsonRead.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "client/hw/face/HwBrand.h"
+#include "client/hw/look/HwBrand.h"
 
 namespace qelmora::hw
 {
