@@ -25,7 +25,6 @@ constexpr float labelSpace = 120.0f; // right end of the strip, for "ADVANCED"
 constexpr float maxCell = 112.0f, groupGap = 18.0f;
 constexpr float sideTop = 40.0f, sideMargin = 30.0f, sideBottom = 30.0f;
 constexpr float knobRadius = 15.0f, leverRadius = 12.0f;
-constexpr double waitRateDefault = 44100.0;
 
 const juce::String dot(juce::CharPointer_UTF8(" \xc2\xb7 "));
 
@@ -327,7 +326,7 @@ bool DisplayUnit::hasCurve() const
 bool DisplayUnit::waitForCurve(int timeoutMs)
 {
     const double rate =
-        processor.getSampleRate() > 0.0 ? processor.getSampleRate() : waitRateDefault;
+        processor.getSampleRate() > 0.0 ? processor.getSampleRate() : UiFeed::defaultSampleRate;
     const double deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     if (kindProbes != nullptr && kindProbes->active())
     {

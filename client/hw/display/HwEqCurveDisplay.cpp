@@ -77,7 +77,7 @@ void EqCurveDisplay::setBands(std::vector<FaceSpec::EqBand> newBands, float rang
 
 void EqCurveDisplay::feed(const UiFeed& feed)
 {
-    sampleRate = feed.sampleRate > 0.0 ? feed.sampleRate : 44100.0;
+    sampleRate = feed.sampleRate > 0.0 ? feed.sampleRate : UiFeed::defaultSampleRate;
     if (feed.numFresh < 1 || feed.inMid == nullptr || feed.historySize < Spectrum::size)
         return;
     ++feedCount;

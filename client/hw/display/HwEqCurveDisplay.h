@@ -70,7 +70,7 @@ public:
     std::array<float, bins> post{};
     std::array<float, bins> preHold{};
     std::array<float, bins> postHold{};
-    double sampleRate = 44100.0;
+    double sampleRate = UiFeed::defaultSampleRate;
     bool hasSpectrum = false;
     Curve curve;
     std::vector<FaceSpec::EqBand> bands;

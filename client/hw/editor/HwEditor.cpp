@@ -27,20 +27,6 @@ Theme themeWithFaces(const UnitSpec& unit)
     return t;
 }
 
-EditorSizes sizesOf(const Theme& t)
-{
-    EditorSizes s;
-    s.windowWidth = t.windowWidth;
-    s.sideMargin = t.sideMargin;
-    s.menuBarHeight = t.menuBarHeight;
-    s.gapBarUnit = t.gapBarUnit;
-    s.gapUnitDisplay = t.gapUnitDisplay;
-    s.earWidth = t.earWidth;
-    s.infoBarHeight = t.infoBarHeight;
-    s.infoBarGap = t.infoBarGap;
-    return s;
-}
-
 constexpr float minUiScale = 0.5f;
 constexpr float maxUiScale = 3.0f;
 } // namespace
@@ -65,7 +51,7 @@ Editor::Editor(Processor& p)
     geometry.artH = layout.artHeight;
     for (const auto& zone : layout.brandZones)
         geometry.brandZones.push_back(zone.rect);
-    geometry.sizes = sizesOf(lookAndFeel.theme);
+    geometry.sizes = lookAndFeel.theme; // its size tokens
 
     setLookAndFeel(&lookAndFeel);
     tooltipWindow.setLookAndFeel(&lookAndFeel);

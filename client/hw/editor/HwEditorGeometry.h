@@ -2,23 +2,12 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "client/hw/look/HwTheme.h"
+
 #include <vector>
 
 namespace qelmora::hw
 {
-
-// The editor's size tokens, in unscaled editor pixels; the editor copies them from its theme.
-struct EditorSizes
-{
-    float windowWidth = 1200.0f;
-    float sideMargin = 24.0f;
-    float menuBarHeight = 52.0f;
-    float gapBarUnit = 18.0f;
-    float gapUnitDisplay = 14.0f;
-    float earWidth = 40.0f;
-    float infoBarHeight = 26.0f;
-    float infoBarGap = 14.0f;
-};
 
 // Where everything goes in the editor's base coordinates: pure functions of the panel's size in
 // millimetres, the art's size in pixels, its brand zones, the size tokens and the display unit's

@@ -13,7 +13,21 @@
 // drops the typeface and looks it up by name again. Ask `font` for the bold face instead.
 namespace qelmora::hw
 {
-struct Theme
+// The size tokens the editor's geometry reads, unscaled editor pixels. Always positive: the
+// reader keeps the default for a value that is not.
+struct EditorSizes
+{
+    float windowWidth = 1200.0f;
+    float sideMargin = 24.0f;
+    float menuBarHeight = 52.0f;
+    float gapBarUnit = 18.0f;
+    float gapUnitDisplay = 14.0f;
+    float earWidth = 40.0f;
+    float infoBarHeight = 26.0f;
+    float infoBarGap = 14.0f;
+};
+
+struct Theme : EditorSizes
 {
     // Colour tokens, ARGB.
     juce::Colour window{0xff16181b};
@@ -46,19 +60,10 @@ struct Theme
     juce::Colour knobCap{0xff1b1b1c};
     juce::Colour knobPointer{0xfff2f0ea};
 
-    // Size tokens, unscaled editor pixels. Always positive: the reader keeps the default for a
-    // value that is not.
-    float windowWidth = 1200.0f;
-    float sideMargin = 24.0f;
-    float menuBarHeight = 52.0f;
-    float gapBarUnit = 18.0f;
-    float gapUnitDisplay = 14.0f;
+    // The other size tokens, as EditorSizes'.
     float displayHeight = 212.0f;
     float advancedHeight = 64.0f;
     float unitHeader = 30.0f;
-    float earWidth = 40.0f;
-    float infoBarHeight = 26.0f;
-    float infoBarGap = 14.0f;
     float gutter = 10.0f;
     float corner = 6.0f; // radius of buttons and keys
     float keyHeight = 28.0f;
