@@ -61,6 +61,10 @@ public:
     void applyDisplayState();
     void layoutContent();
     void updateTimer();
+    // The work area of the screen the editor is on, less the frame around the editor, in the
+    // editor's own pixels; empty when no screen is known. No size larger than this is offered
+    // or applied, except the base size.
+    juce::Rectangle<int> screenRoom() const;
 
     // The tick (public for tests and benchmarks, which drive it without a running timer).
     void timerCallback() override;
@@ -204,7 +208,11 @@ private:
     juce::String nameForBanner(const juce::String& paramId) const;
     juce::RangedAudioParameter* parameterFor(const ControlSpec& spec) const;
     int popupItemHeight() const;
+    // Sizes up to the base size are always allowed; a larger one only when it fits the room.
+    bool fitsScreen(double k, juce::Rectangle<int> room) const;
     void dismissOpenWindows();
+    void applyResizeLimits();
+    void fitToScreen();
 
     Processor& processor;
     Theme theme;
