@@ -2,14 +2,14 @@
 # Runs one test process on a virtual X display of its own. Tests that open windows run side by
 # side; on one shared display a window of one would take the focus that another's popup menu
 # needs, or vanish while another walks the window tree.
-# Usage: own-display.sh PROGRAM [ARGUMENTS...]
+# Usage: own-display.sh PROGRAM [ARGUMENTS...]; QM_SCREEN=WIDTHxHEIGHT sets the screen's size.
 set -uo pipefail
 if ! command -v Xvfb >/dev/null; then
     exec "$@" # no virtual display to be had: the test sees whatever DISPLAY says
 fi
 dir="$(mktemp -d)"
 mkfifo "$dir/number"
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$dir/number" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${QM_SCREEN:-1920x1200}x24" -nolisten tcp -noreset 3>"$dir/number" >/dev/null 2>&1 &
 server=$!
 if ! read -r -t 20 number <"$dir/number"; then
     echo "own-display.sh: the virtual display did not start" >&2
