@@ -323,6 +323,8 @@ void Editor::visibilityChanged()
 void Editor::parentHierarchyChanged()
 {
     updateTimer();
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+        embeddedHints.attach();
     // A size restored by a host for a larger screen, or a window moved to a smaller one.
     if (getWidth() > 0)
     {

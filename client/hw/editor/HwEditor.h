@@ -5,6 +5,7 @@
 
 #include "client/hw/display/HwDisplayUnit.h"
 #include "client/hw/editor/HwEditorGeometry.h"
+#include "client/hw/editor/HwEmbeddedSizeHints.h"
 #include "client/hw/editor/HwTickBuffers.h"
 #include "client/hw/face/HwFaceHost.h"
 #include "client/hw/face/HwFaceLayout.h"
@@ -244,6 +245,9 @@ private:
     std::unique_ptr<juce::AlertWindow> alert;
     std::unique_ptr<juce::FileChooser> chooser;
     std::unique_ptr<juce::ChildProcess> opener;
+
+    // Only for an LV2 host's embedding (see there).
+    EmbeddedSizeHints embeddedHints{*this};
 
     // Lets work posted to the message thread find out whether the editor still exists.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

@@ -1,0 +1,67 @@
+// Kept apart from the framework's headers: the X11 headers define macros that clash with them.
+
+#include "client/hw/editor/HwX11SizeHints.h"
+
+#if defined(__linux__) || defined(__FreeBSD__)
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+
+namespace qelmora::hw
+{
+namespace
+{
+struct X11
+{
+    using OpenDisplay = Display* (*)(const char*);
+    using SetHints = void (*)(Display*, Window, XSizeHints*);
+    using Flush = int (*)(Display*);
+
+    X11()
+    {
+        library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+        if (library == nullptr)
+            return;
+        const auto open = reinterpret_cast<OpenDisplay>(dlsym(library, "XOpenDisplay"));
+        setHints = reinterpret_cast<SetHints>(dlsym(library, "XSetWMNormalHints"));
+        flush = reinterpret_cast<Flush>(dlsym(library, "XFlush"));
+        if (open != nullptr && setHints != nullptr && flush != nullptr)
+            display = open(nullptr);
+    }
+
+    void* library = nullptr;
+    Display* display = nullptr;
+    SetHints setHints = nullptr;
+    Flush flush = nullptr;
+};
+} // namespace
+
+bool writeX11SizeHints(unsigned long window, int minW, int minH, int maxW, int maxH, int naturalW,
+                       int naturalH)
+{
+    // The connection lives as long as the process: hints are written on every resize.
+    static X11 x11;
+    if (x11.display == nullptr || window == 0)
+        return false;
+    XSizeHints hints{};
+    hints.flags = PMinSize | PMaxSize | PBaseSize;
+    hints.min_width = minW;
+    hints.min_height = minH;
+    hints.max_width = maxW;
+    hints.max_height = maxH;
+    hints.base_width = naturalW;
+    hints.base_height = naturalH;
+    x11.setHints(x11.display, static_cast<Window>(window), &hints);
+    x11.flush(x11.display);
+    return true;
+}
+} // namespace qelmora::hw
+#else
+namespace qelmora::hw
+{
+bool writeX11SizeHints(unsigned long, int, int, int, int, int, int)
+{
+    return false;
+}
+} // namespace qelmora::hw
+#endif
