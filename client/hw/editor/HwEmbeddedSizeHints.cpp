@@ -15,15 +15,14 @@ void EmbeddedSizeHints::attach()
     auto* now = editor.getTopLevelComponent();
     if (now == &editor)
         now = nullptr; // a window of its own: the window manager's business
-    if (now == top)
-        return;
-    detach();
-    top = now;
-    if (top != nullptr)
+    if (now != top)
     {
-        top->addComponentListener(this);
-        write();
+        detach();
+        top = now;
+        if (top != nullptr)
+            top->addComponentListener(this);
     }
+    write(); // also once the window is on the screen
 }
 
 void EmbeddedSizeHints::detach()
@@ -57,7 +56,7 @@ void EmbeddedSizeHints::write()
     const auto w = juce::roundToInt(top->getWidth() * scale);
     const auto h = juce::roundToInt(top->getHeight() * scale);
     const auto window = reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle());
-    writeX11SizeHints(static_cast<unsigned long>(window), w, h, w, h, w, h);
+    writeX11SizeHints(static_cast<unsigned long>(window), w, h);
 }
 
 } // namespace qelmora::hw

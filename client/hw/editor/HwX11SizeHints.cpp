@@ -36,8 +36,7 @@ struct X11
 };
 } // namespace
 
-bool writeX11SizeHints(unsigned long window, int minW, int minH, int maxW, int maxH, int naturalW,
-                       int naturalH)
+bool writeX11SizeHints(unsigned long window, int width, int height)
 {
     // The connection lives as long as the process: hints are written on every resize.
     static X11 x11;
@@ -45,12 +44,8 @@ bool writeX11SizeHints(unsigned long window, int minW, int minH, int maxW, int m
         return false;
     XSizeHints hints{};
     hints.flags = PMinSize | PMaxSize | PBaseSize;
-    hints.min_width = minW;
-    hints.min_height = minH;
-    hints.max_width = maxW;
-    hints.max_height = maxH;
-    hints.base_width = naturalW;
-    hints.base_height = naturalH;
+    hints.min_width = hints.max_width = hints.base_width = width;
+    hints.min_height = hints.max_height = hints.base_height = height;
     x11.setHints(x11.display, static_cast<Window>(window), &hints);
     x11.flush(x11.display);
     return true;
@@ -59,7 +54,7 @@ bool writeX11SizeHints(unsigned long window, int minW, int minH, int maxW, int m
 #else
 namespace qelmora::hw
 {
-bool writeX11SizeHints(unsigned long, int, int, int, int, int, int)
+bool writeX11SizeHints(unsigned long, int, int)
 {
     return false;
 }
