@@ -45,10 +45,16 @@ class Host:
         self.jack = subprocess.Popen(["jackd", "--no-realtime", "-n", server, "-d", "dummy",
                                       "-r", "48000", "-p", "256"], env=env, stdout=self.log,
                                      stderr=self.log)
-        time.sleep(2.0)
-        self.jalv = subprocess.Popen(["jalv.gtk3", URI], env=env, stdout=self.log,
-                                     stderr=self.log)
-        self.top, self.plugin = self.wait_for_windows()
+        self.jalv = None
+        try:
+            subprocess.run(["jack_wait", "-s", server, "-w", "-t", "20"], env=env,
+                           stdout=self.log, stderr=self.log, check=True)
+            self.jalv = subprocess.Popen(["jalv.gtk3", URI], env=env, stdout=self.log,
+                                         stderr=self.log)
+            self.top, self.plugin = self.wait_for_windows()
+        except BaseException:
+            self.close()
+            raise
 
     def windows(self):
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.jalv.pid)],
@@ -80,17 +86,34 @@ class Host:
         run("xdotool", "click", "1")
         time.sleep(0.8)
 
+    def wait_for_menus(self, count, timeout=5.0):
+        """Until count popup menus (windows besides the host's and the plug-in's) are open."""
+        end = time.time() + timeout
+        while time.time() < end:
+            if len(self.windows()) - self.idle_windows >= count:
+                time.sleep(0.3)  # first paint
+                return
+            time.sleep(0.1)
+        raise AssertionError(f"{count} menus did not open")
+
     def choose_size(self, index):
         """Settings, Window size, the index-th size (0 for 75 %), at the editor's current scale:
         the menus are scaled with it."""
+        self.idle_windows = len(self.windows())
         _, _, w, _ = geometry(self.plugin)
         s = w / BASE_W
         self.click(SETTINGS_KEY[0] * s, SETTINGS_KEY[1] * s)
+        self.wait_for_menus(1)
         x, y, _, _ = geometry(self.plugin)
         run("xdotool", "mousemove", str(round(x + WINDOW_SIZE_ITEM[0] * s)),
             str(round(y + WINDOW_SIZE_ITEM[1] * s)))
-        time.sleep(1.2)
+        self.wait_for_menus(2)
         self.screenshot(f"size-menu-{index}")
+        # Across into the sub-menu first, as a hand would: a diagonal jump may pass over the
+        # next item of the menu, which closes the sub-menu.
+        run("xdotool", "mousemove", str(round(x + SIZE_75_ITEM[0] * s)),
+            str(round(y + WINDOW_SIZE_ITEM[1] * s)))
+        time.sleep(0.4)
         self.click(SIZE_75_ITEM[0] * s, (SIZE_75_ITEM[1] + ITEM_PITCH * index) * s)
         time.sleep(1.5)
 
@@ -101,7 +124,7 @@ class Host:
 
     def close(self):
         for p in (self.jalv, self.jack):
-            if p.poll() is None:
+            if p is not None and p.poll() is None:
                 p.terminate()
                 try:
                     p.wait(10)
