@@ -8,6 +8,7 @@ Usage: lv2_gtk_ui.py BUNDLE_FOLDER ARTEFACTS
 
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -117,6 +118,18 @@ class Host:
         self.click(SIZE_75_ITEM[0] * s, (SIZE_75_ITEM[1] + ITEM_PITCH * index) * s)
         time.sleep(1.5)
 
+    def choose_size_until(self, index, expected):
+        """choose_size, once more when a synthesised click went astray in a busy machine (the
+        menus are gone and the window kept its size): a window that snaps back fails both."""
+        for _ in range(2):
+            self.choose_size(index)
+            size = geometry(self.plugin)[2:]
+            if size == expected:
+                break
+            run("xdotool", "key", "Escape")
+            time.sleep(0.5)
+        return size
+
     def screenshot(self, label):
         path = self.artefacts / f"lv2-gtk-{label}.png"
         run("import", "-window", "root", str(path))
@@ -133,7 +146,25 @@ class Host:
         self.log.close()
 
 
+def in_private_shared_memory():
+    """Runs this script again with a shared-memory folder of its own, where the system allows
+    it: JACK keeps a registry of its servers there for the whole machine, which servers that
+    ended badly or other programs' servers may have filled. True when this is the new run's
+    caller: the new run's exit status."""
+    if os.environ.get("QM_PRIVATE_SHM") or not shutil.which("unshare"):
+        return None
+    if subprocess.run(["unshare", "-rm", "true"], capture_output=True).returncode != 0:
+        return None
+    env = dict(os.environ, QM_PRIVATE_SHM="1")
+    return subprocess.run(["unshare", "-rm", "sh", "-c",
+                           'mount -t tmpfs tmpfs /dev/shm && exec "$0" "$@"', sys.executable,
+                           *sys.argv], env=env).returncode
+
+
 def main():
+    rerun = in_private_shared_memory()
+    if rerun is not None:
+        sys.exit(rerun)
     bundles, artefacts = pathlib.Path(sys.argv[1]).resolve(), pathlib.Path(sys.argv[2])
     artefacts.mkdir(parents=True, exist_ok=True)
     host = Host(bundles, artefacts)
@@ -141,17 +172,11 @@ def main():
         print("plug-in window", geometry(host.plugin), "host window", geometry(host.top))
         assert geometry(host.plugin)[2:] == (BASE_W, BASE_H)
 
-        host.choose_size(0)  # 75 %
-        host.screenshot("75")
-        size = geometry(host.plugin)[2:]
-        print("at 75 %:", size, "host window", geometry(host.top)[2:])
-        assert size == (900, 570), f"the plug-in's window is {size} at 75 %"
-
-        host.choose_size(2)  # 125 %
-        host.screenshot("125")
-        size = geometry(host.plugin)[2:]
-        print("at 125 %:", size, "host window", geometry(host.top)[2:])
-        assert size == (1500, 950), f"the plug-in's window is {size} at 125 %"
+        for index, label, expected in ((0, "75", (900, 570)), (2, "125", (1500, 950))):
+            size = host.choose_size_until(index, expected)
+            host.screenshot(label)
+            print(f"at {label} %:", size, "host window", geometry(host.top)[2:])
+            assert size == expected, f"the plug-in's window is {size} at {label} %"
         assert geometry(host.top)[2] >= 1500, "the host's window did not grow with it"
     finally:
         host.close()
