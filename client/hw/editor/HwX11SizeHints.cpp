@@ -16,6 +16,7 @@ struct X11
     using OpenDisplay = Display* (*)(const char*);
     using SetHints = void (*)(Display*, Window, XSizeHints*);
     using Flush = int (*)(Display*);
+    using CloseDisplay = int (*)(Display*);
 
     X11()
     {
@@ -25,20 +26,34 @@ struct X11
         const auto open = reinterpret_cast<OpenDisplay>(dlsym(library, "XOpenDisplay"));
         setHints = reinterpret_cast<SetHints>(dlsym(library, "XSetWMNormalHints"));
         flush = reinterpret_cast<Flush>(dlsym(library, "XFlush"));
-        if (open != nullptr && setHints != nullptr && flush != nullptr)
+        close = reinterpret_cast<CloseDisplay>(dlsym(library, "XCloseDisplay"));
+        if (open != nullptr && setHints != nullptr && flush != nullptr && close != nullptr)
             display = open(nullptr);
     }
+
+    // When the plug-in is unloaded, or the process ends.
+    ~X11()
+    {
+        if (display != nullptr)
+            close(display);
+        if (library != nullptr)
+            dlclose(library);
+    }
+
+    X11(const X11&) = delete;
+    X11& operator=(const X11&) = delete;
 
     void* library = nullptr;
     Display* display = nullptr;
     SetHints setHints = nullptr;
     Flush flush = nullptr;
+    CloseDisplay close = nullptr;
 };
 } // namespace
 
 bool writeX11SizeHints(unsigned long window, int width, int height)
 {
-    // The connection lives as long as the process: hints are written on every resize.
+    // One connection while the plug-in is loaded: hints are written on every resize.
     static X11 x11;
     if (x11.display == nullptr || window == 0)
         return false;
