@@ -15,6 +15,7 @@ packages=(
     xvfb x11-utils xdotool imagemagick python3
     openssl iproute2
     ardour # ardour7-lua, for the Ardour session stage of scripts/test.sh
+    jalv jackd2 # a GTK host of the LV2 and its audio server, for the LV2 window test
 )
 
 qm_install_packages "${packages[@]}"

@@ -383,6 +383,55 @@ def check_notices(app):
     assert abs(dim_closed - dim_before) < 0.02, "Escape did not close the overlay"
 
 
+# The settings menu's "Window size" item and, in its sub-menu, the 200 % item: base coordinates
+# of the editor at 100 %, the menu opening under the settings key.
+WINDOW_SIZE_ITEM = (1160, 60)
+SIZE_200_ITEM = (1420, 172)
+MIDI_KEY = (1050, 26)
+KEY_BOTTOM = 40
+
+
+def open_menu_windows(app):
+    """The application's popup menus: its visible windows other than the main one."""
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid)],
+                         capture_output=True, text=True).stdout
+    return [app.geometry(wid) for wid in out.split() if wid != app.window]
+
+
+def check_window_200(app, source):
+    app.click(*SETTINGS_KEY)
+    run("xdotool", "mousemove_relative", "--", "1", "0")
+    ox, oy = app.editor_origin()
+    run("xdotool", "mousemove", str(ox + WINDOW_SIZE_ITEM[0]), str(oy + WINDOW_SIZE_ITEM[1]))
+    time.sleep(1.0)
+    app.screenshot("settings-menu")
+    # The sub-menu offers 200 %: the screen of this case has room for it.
+    app.click(*SIZE_200_ITEM)
+    time.sleep(1.5)
+    x, y, w, h = app.geometry(app.window)
+    print(f"window {w} x {h} at ({x}, {y})")
+    assert 2 * BASE_W <= w <= 2 * BASE_W + 16, f"width {w}"
+    assert 2 * BASE_H <= h <= 2 * BASE_H + 48, f"height {h}"
+
+    # The MIDI menu at 200 %: two items, a separator and two items' worth of border, each
+    # scaled once (2 x (3 x 28 + 9 + 2 x 6) = 210), not twice.
+    scale = 2
+    border = (w - 2 * BASE_W) // 2
+    ox, oy = x + border, y + h - 2 * BASE_H - border
+    run("xdotool", "mousemove", str(ox + MIDI_KEY[0] * scale), str(oy + MIDI_KEY[1] * scale))
+    time.sleep(0.2)
+    run("xdotool", "click", "1")
+    time.sleep(1.0)
+    app.screenshot("midi-menu")
+    menus = open_menu_windows(app)
+    assert len(menus) == 1, f"menus open: {menus}"
+    mx, my, mw, mh = menus[0]
+    print(f"MIDI menu {mw} x {mh} at ({mx}, {my})")
+    assert abs(mh - 210) <= 2, f"MIDI menu {mh} pixels high, 210 expected"
+    assert oy + KEY_BOTTOM * scale - 2 <= my <= oy + MENU_BAR_H * scale, \
+        f"the menu's top at {my - oy}: not under its key"
+
+
 def main():
     case, binary, artefacts, source = sys.argv[1:5]
     artefacts = pathlib.Path(artefacts)
@@ -392,7 +441,8 @@ def main():
         {"window": lambda: check_window(app, pathlib.Path(source)),
          "presets": lambda: check_presets(app),
          "notices": lambda: check_notices(app),
-         "eqdrag": lambda: drag_eq_node(app, pathlib.Path(source))}[case]()
+         "eqdrag": lambda: drag_eq_node(app, pathlib.Path(source)),
+         "window200": lambda: check_window_200(app, pathlib.Path(source))}[case]()
     finally:
         app.close()
     print("ok")

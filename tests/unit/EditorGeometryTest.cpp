@@ -163,3 +163,39 @@ TEST(EditorGeometry, NearestRoundsHalvesToEven)
     EXPECT_EQ(EditorGeometry::nearest(-0.5), 0);
     EXPECT_EQ(EditorGeometry::nearest(198.907), 199);
 }
+
+struct RoomCase
+{
+    int roomW, roomH, expectW, expectH;
+};
+
+class EditorGeometryRoom : public testing::TestWithParam<RoomCase>
+{
+};
+
+// The largest size that fits keeps the base aspect ratio, never passes the room by a rounding,
+// and is never below the base size.
+TEST_P(EditorGeometryRoom, LargestSizeWithinTheRoom)
+{
+    const auto [roomW, roomH, expectW, expectH] = GetParam();
+    const auto g = thisUnit();
+    const auto size = g.maximumSizeWithin({0, 0, roomW, roomH});
+    EXPECT_EQ(size.getWidth(), expectW);
+    EXPECT_EQ(size.getHeight(), expectH);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, EditorGeometryRoom,
+                         testing::Values(RoomCase{0, 0, 2400, 1520},       // no screen known
+                                         RoomCase{3840, 2160, 2400, 1520}, // room for 200 %
+                                         RoomCase{1920, 1200, 1895, 1200}, // height decides
+                                         RoomCase{1500, 1200, 1500, 950},  // width decides
+                                         RoomCase{1000, 600, 1200, 760})); // base size always
+
+TEST(EditorGeometry, ASizeFitsWhenBothSidesDo)
+{
+    const auto g = thisUnit();
+    EXPECT_TRUE(g.fitsWithin(1.5, {0, 0, 1920, 1200}));
+    EXPECT_FALSE(g.fitsWithin(2.0, {0, 0, 1920, 1200}));
+    EXPECT_FALSE(g.fitsWithin(1.5, {0, 0, 1799, 1200}));
+    EXPECT_TRUE(g.fitsWithin(2.0, {})); // no limit known
+}

@@ -15,8 +15,15 @@ TEST_F(EditorFixture, OpensAtTheBaseSizeOfThisTallUnit)
     ASSERT_NE(limits, nullptr);
     EXPECT_EQ(limits->getMinimumWidth(), 900);
     EXPECT_EQ(limits->getMinimumHeight(), 570);
-    EXPECT_EQ(limits->getMaximumWidth(), 2400);
-    EXPECT_EQ(limits->getMaximumHeight(), 1520);
+    // Twice the base size, or as much of it as the screen has room for.
+    const auto room = editor->screenRoom();
+    EXPECT_EQ(limits->getMaximumWidth(),
+              room.getWidth() >= 2400 && room.getHeight() >= 1520
+                  ? 2400
+                  : editor->getGeometry().maximumSizeWithin(room).getWidth());
+    EXPECT_LE(limits->getMaximumWidth(), 2400);
+    EXPECT_LE(limits->getMaximumHeight(), 1520);
+    EXPECT_LE(limits->getMaximumHeight(), room.getHeight());
     EXPECT_DOUBLE_EQ(limits->getFixedAspectRatio(), 1200.0 / 760.0);
     EXPECT_TRUE(editor->isResizable());
 }

@@ -228,15 +228,55 @@ void Editor::applyDisplayState()
     layoutContent();
     displayUnit->setVisible(open);
 
+    applyResizeLimits();
+    const auto room = geometry.maximumSizeWithin(screenRoom());
+    setSize(juce::jmin(room.getWidth(), EditorGeometry::nearest(geometry.baseW * scale)),
+            juce::jmin(room.getHeight(), EditorGeometry::nearest(geometry.baseH * scale)));
+    menuBar.repaint();
+}
+
+void Editor::applyResizeLimits()
+{
     const auto minSize = geometry.minimumSize();
-    const auto maxSize = geometry.maximumSize();
+    const auto maxSize = geometry.maximumSizeWithin(screenRoom());
     setResizeLimits(minSize.getWidth(), minSize.getHeight(), maxSize.getWidth(),
                     maxSize.getHeight());
     if (auto* limits = getConstrainer())
         limits->setFixedAspectRatio(static_cast<double>(geometry.baseW) / geometry.baseH);
-    setSize(EditorGeometry::nearest(geometry.baseW * scale),
-            EditorGeometry::nearest(geometry.baseH * scale));
-    menuBar.repaint();
+}
+
+juce::Rectangle<int> Editor::screenRoom() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display =
+        isShowing() ? displays.getDisplayForRect(getScreenBounds()) : displays.getPrimaryDisplay();
+    if (display == nullptr || display->userArea.isEmpty())
+        return {};
+
+    // The frame a window manager draws around the window (its title bar), when it says. What a
+    // host puts beside the editor is not known here: its window follows the editor's size.
+    int extraW = 0, extraH = 0;
+    if (auto* top = getTopLevelComponent())
+        if (auto* peer = top->getPeer())
+            if (const auto frame = peer->getFrameSizeIfPresent())
+            {
+                extraW = frame->getLeftAndRight();
+                extraH = frame->getTopAndBottom();
+            }
+    // A host that scales the editor shows each of its pixels larger.
+    const auto scale =
+        juce::jmax(0.01f, juce::Component::getApproximateScaleFactorForComponent(this));
+    const auto area = display->userArea;
+    const auto fit = [scale](int side, int extra)
+    { return juce::jmax(1, static_cast<int>(static_cast<float>(side - extra) / scale)); };
+    return {0, 0, fit(area.getWidth(), extraW), fit(area.getHeight(), extraH)};
+}
+
+void Editor::fitToScreen()
+{
+    const auto room = geometry.maximumSizeWithin(screenRoom());
+    if (getWidth() > room.getWidth() || getHeight() > room.getHeight())
+        setSize(room.getWidth(), room.getHeight());
 }
 
 void Editor::layoutContent()
@@ -278,6 +318,14 @@ void Editor::visibilityChanged()
 void Editor::parentHierarchyChanged()
 {
     updateTimer();
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+        embeddedHints.attach();
+    // A size restored by a host for a larger screen, or a window moved to a smaller one.
+    if (getWidth() > 0)
+    {
+        applyResizeLimits();
+        fitToScreen();
+    }
 }
 
 void Editor::updateTimer()

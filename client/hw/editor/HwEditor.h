@@ -5,6 +5,7 @@
 
 #include "client/hw/display/HwDisplayUnit.h"
 #include "client/hw/editor/HwEditorGeometry.h"
+#include "client/hw/editor/HwEmbeddedSizeHints.h"
 #include "client/hw/editor/HwRepaintFallback.h"
 #include "client/hw/editor/HwTickBuffers.h"
 #include "client/hw/face/HwFaceHost.h"
@@ -62,6 +63,10 @@ public:
     void applyDisplayState();
     void layoutContent();
     void updateTimer();
+    // The work area of the screen the editor is on, less the frame around the editor, in the
+    // editor's own pixels; empty when no screen is known. No size larger than this is offered
+    // or applied, except the base size.
+    juce::Rectangle<int> screenRoom() const;
 
     // The tick (public for tests and benchmarks, which drive it without a running timer).
     void timerCallback() override;
@@ -207,7 +212,11 @@ private:
     juce::String nameForBanner(const juce::String& paramId) const;
     juce::RangedAudioParameter* parameterFor(const ControlSpec& spec) const;
     int popupItemHeight() const;
+    // Sizes up to the base size are always allowed; a larger one only when it fits the room.
+    bool fitsScreen(double k, juce::Rectangle<int> room) const;
     void dismissOpenWindows();
+    void applyResizeLimits();
+    void fitToScreen();
 
     Processor& processor;
     Theme theme;
@@ -240,6 +249,9 @@ private:
     std::unique_ptr<juce::AlertWindow> alert;
     std::unique_ptr<juce::FileChooser> chooser;
     std::unique_ptr<juce::ChildProcess> opener;
+
+    // Only for an LV2 host's embedding (see there).
+    EmbeddedSizeHints embeddedHints{*this};
 
     // Lets work posted to the message thread find out whether the editor still exists.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

@@ -1,5 +1,6 @@
 #include "client/hw/editor/HwEditorGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qelmora::hw
@@ -222,6 +223,32 @@ juce::Rectangle<int> EditorGeometry::minimumSize() const
 juce::Rectangle<int> EditorGeometry::maximumSize() const
 {
     return {0, 0, nearest(maxScale * baseW), nearest(maxScale * baseH)};
+}
+
+juce::Rectangle<int> EditorGeometry::sizeAt(double k) const
+{
+    return {0, 0, nearest(k * baseW), nearest(k * baseH)};
+}
+
+bool EditorGeometry::fitsWithin(double k, juce::Rectangle<int> area) const
+{
+    if (area.isEmpty())
+        return true;
+    const auto size = sizeAt(k);
+    return size.getWidth() <= area.getWidth() && size.getHeight() <= area.getHeight();
+}
+
+juce::Rectangle<int> EditorGeometry::maximumSizeWithin(juce::Rectangle<int> area) const
+{
+    if (area.isEmpty() || baseW <= 0 || baseH <= 0)
+        return maximumSize();
+    auto k = std::min(static_cast<double>(area.getWidth()) / baseW,
+                      static_cast<double>(area.getHeight()) / baseH);
+    k = juce::jlimit(1.0, maxScale, k);
+    // Rounding to whole pixels may pass the area by one.
+    while (k > 1.0 && !fitsWithin(k, area))
+        k = std::max(1.0, k - 1.0 / baseW);
+    return sizeAt(k);
 }
 
 } // namespace qelmora::hw

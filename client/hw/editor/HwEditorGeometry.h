@@ -79,6 +79,14 @@ struct EditorGeometry
     juce::Rectangle<int> minimumSize() const;
     juce::Rectangle<int> maximumSize() const;
 
+    // The base size at scale k, each side brought to the nearest integer.
+    juce::Rectangle<int> sizeAt(double k) const;
+    // Whether the size at scale k fits into an area of that size; an empty area has no limit.
+    bool fitsWithin(double k, juce::Rectangle<int> area) const;
+    // The largest size up to the maximum that fits into the area, at the base aspect ratio; never
+    // below the base size, which is always allowed.
+    juce::Rectangle<int> maximumSizeWithin(juce::Rectangle<int> area) const;
+
     // Nearest integer, halves to even.
     static int nearest(double x);
     static juce::Rectangle<int> nearest(juce::Rectangle<float> r);

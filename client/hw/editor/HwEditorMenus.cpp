@@ -34,6 +34,11 @@ constexpr const char* makerAddress = "";
 #endif
 } // namespace
 
+bool Editor::fitsScreen(double k, juce::Rectangle<int> room) const
+{
+    return k <= 1.0 || geometry.fitsWithin(k, room);
+}
+
 int Editor::popupItemHeight() const
 {
     return EditorGeometry::nearest(lookAndFeel.getUiScale() * popupItemBaseHeight);
@@ -75,7 +80,9 @@ void Editor::showMenuAt(juce::PopupMenu menu, juce::Rectangle<float> keyArea,
                         std::function<void(int)> onResult)
 {
     menu.setLookAndFeel(&lookAndFeel);
-    auto options = juce::PopupMenu::Options().withTargetComponent(&menuBar).withStandardItemHeight(
+    // The editor, not the menu bar, is the target: the framework scales a menu by its target's
+    // transform, and the look-and-feel already scales it by the content's.
+    auto options = juce::PopupMenu::Options().withTargetComponent(this).withStandardItemHeight(
         popupItemHeight());
     if (keyArea.getWidth() > 0.0f && keyArea.getHeight() > 0.0f)
         options = options.withTargetScreenArea(
@@ -246,10 +253,11 @@ juce::PopupMenu Editor::buildSettingsMenu()
 
     juce::PopupMenu sizes;
     const auto scale = static_cast<double>(getWidth()) / geometry.baseW;
+    const auto room = screenRoom();
     for (const auto id : windowSizeItems)
     {
         const auto k = (id - 100) / 100.0;
-        sizes.addItem(id, juce::String(id - 100) + " %", true,
+        sizes.addItem(id, juce::String(id - 100) + " %", fitsScreen(k, room),
                       std::abs(scale - k) < windowSizeTolerance);
     }
 
@@ -296,8 +304,11 @@ void Editor::chooseSettingsItem(int id)
         if (id == sizeId)
         {
             const auto k = (id - 100) / 100.0;
-            setSize(EditorGeometry::nearest(geometry.baseW * k),
-                    EditorGeometry::nearest(geometry.baseH * k));
+            if (fitsScreen(k, screenRoom()))
+            {
+                const auto size = geometry.sizeAt(k);
+                setSize(size.getWidth(), size.getHeight());
+            }
         }
 }
 
