@@ -25,6 +25,7 @@ constexpr float labelSpace = 120.0f; // right end of the strip, for "ADVANCED"
 constexpr float maxCell = 112.0f, groupGap = 18.0f;
 constexpr float sideTop = 40.0f, sideMargin = 30.0f, sideBottom = 30.0f;
 constexpr float knobRadius = 15.0f, leverRadius = 12.0f;
+constexpr float stripColumn = 120.0f; // a strip control with its label and value badge
 constexpr double waitRateDefault = 44100.0;
 
 const juce::String dot(juce::CharPointer_UTF8(" \xc2\xb7 "));
@@ -49,10 +50,10 @@ std::int64_t keyNumber(float v) noexcept
     return static_cast<std::int64_t>(micro) * 2 + (std::signbit(v) ? 1 : 0);
 }
 
+// By the parameter or by the host (an LV2 host bypasses only through processBlockBypassed).
 bool bypassOn(const Processor& p)
 {
-    const auto* bypass = p.getBypassParameter();
-    return bypass != nullptr && bypass->getValue() >= 0.5f;
+    return p.isBypassedNow();
 }
 } // namespace
 
@@ -82,7 +83,10 @@ DisplayUnit::DisplayUnit(Processor& proc, FaceHost& faceHost, const LookAndFeel&
             modeNames.add(d->title.toUpperCase());
         d->getView = viewGetter;
         if (auto* eq = dynamic_cast<EqCurveDisplay*>(d.get()))
+        {
             eq->setBands(face.eqBands, face.eqRangeDb, lookup);
+            eq->gestureStarting = [&p = processor] { p.undoHistory.gestureStarting(); };
+        }
         d->findParam = lookup;
         d->setView = viewSetter;
         anyGr = anyGr || kind == DisplayKind::grHistory;
@@ -213,8 +217,16 @@ void DisplayUnit::feed(const UiFeed& feed)
     updateCurve(feed.sampleRate);
     for (auto& d : displays)
         d->feed(feed);
-    if (!advanced.empty())
-        repaint(stripArea().getSmallestIntegerContainer());
+    // A strip control that changed repaints itself; its label and value badge are the strip's.
+    const auto strip = stripArea();
+    for (auto& c : advanced)
+        if (c->feed(feed))
+        {
+            const auto cx = static_cast<float>(c->getBounds().getCentreX());
+            repaint(juce::Rectangle<float>(cx - stripColumn / 2.0f, strip.getY(), stripColumn,
+                                           strip.getHeight())
+                        .getSmallestIntegerContainer());
+        }
 }
 
 bool DisplayUnit::Key::sameAs(const Key& other) const noexcept
