@@ -21,8 +21,18 @@ inline juce::String formatName(Format f)
     return f == Format::vst3 ? "VST3" : "LV2";
 }
 
+// Ours, or the pass-through built with the same wrappers (not in the Windows build).
+enum class Build
+{
+    ours,
+    passThrough
+};
+
 std::unique_ptr<juce::AudioPluginInstance> load(Format format, double sampleRate, int blockSize,
-                                                juce::String& error);
+                                                juce::String& error, Build build = Build::ours);
+
+// Whether this build has the pass-through to load.
+bool hasPassThrough();
 
 // The parameters a host shows, in host order (wrapper-added controller parameters left out).
 std::vector<juce::AudioProcessorParameter*> visibleParameters(juce::AudioPluginInstance& instance);
