@@ -21,10 +21,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
             juce::NormalisableRange<float>(-18.0f, 18.0f), 0.0f));
     for (int i = 1; i <= kSwitches; ++i)
         layout.add(std::make_unique<juce::AudioParameterBool>(
-            juce::ParameterID("switch" + juce::String(i), 1), "Switch " + juce::String(i),
-            false));
-    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID("bypass", 1),
-                                                          "Bypass", false));
+            juce::ParameterID("switch" + juce::String(i), 1), "Switch " + juce::String(i), false));
+    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID("bypass", 1), "Bypass",
+                                                          false));
     return layout;
 }
 

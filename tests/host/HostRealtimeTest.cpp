@@ -46,7 +46,7 @@ void pump(int milliseconds)
 
 struct Counted
 {
-    qmtest::RealtimeCalls calls;          // all blocks
+    qmtest::RealtimeCalls calls; // all blocks
     std::vector<qmtest::RealtimeCalls> perBlock;
     int automated = 0; // parameters moved on every block
     int switches = 0;  // of them, two-state ones

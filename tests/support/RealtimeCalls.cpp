@@ -1,7 +1,7 @@
 #include "tests/support/RealtimeCalls.h"
 
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                        \
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
     __has_feature(memory_sanitizer)
 #define QM_SANITIZED 1
 #endif
@@ -57,9 +57,9 @@ std::string RealtimeCalls::describe() const
 {
     return std::to_string(mallocs) + " malloc, " + std::to_string(callocs) + " calloc, " +
            std::to_string(reallocs) + " realloc, " + std::to_string(frees) + " free, " +
-           std::to_string(aligned) + " aligned, " + std::to_string(mutexLocks) +
-           " mutex locks, " + std::to_string(rwLocks) + " rwlock locks, " +
-           std::to_string(conditions) + " condition calls";
+           std::to_string(aligned) + " aligned, " + std::to_string(mutexLocks) + " mutex locks, " +
+           std::to_string(rwLocks) + " rwlock locks, " + std::to_string(conditions) +
+           " condition calls";
 }
 
 } // namespace qmtest
@@ -211,15 +211,15 @@ extern "C"
     QM_COUNTED(rwLocks, pthread_rwlock_timedwrlock,
                (pthread_rwlock_t* __restrict l, const struct timespec* __restrict t), (l, t))
     QM_COUNTED_AS(conditions, pthread_cond_wait,
-               (pthread_cond_t* __restrict c, pthread_mutex_t* __restrict m), (c, m), )
+                  (pthread_cond_t* __restrict c, pthread_mutex_t* __restrict m), (c, m), )
     QM_COUNTED_AS(conditions, pthread_cond_timedwait,
-               (pthread_cond_t* __restrict c, pthread_mutex_t* __restrict m,
-                const struct timespec* __restrict t),
-               (c, m, t), )
+                  (pthread_cond_t* __restrict c, pthread_mutex_t* __restrict m,
+                   const struct timespec* __restrict t),
+                  (c, m, t), )
     QM_COUNTED_AS(conditions, pthread_cond_clockwait,
-               (pthread_cond_t* __restrict c, pthread_mutex_t* __restrict m, clockid_t k,
-                const struct timespec* __restrict t),
-               (c, m, k, t), )
+                  (pthread_cond_t* __restrict c, pthread_mutex_t* __restrict m, clockid_t k,
+                   const struct timespec* __restrict t),
+                  (c, m, k, t), )
     QM_COUNTED(conditions, pthread_cond_signal, (pthread_cond_t * c), (c))
     QM_COUNTED(conditions, pthread_cond_broadcast, (pthread_cond_t * c), (c))
 

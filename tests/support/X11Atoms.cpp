@@ -57,3 +57,56 @@ void makeWindowManagerAtoms() {}
 void releaseWindowManagerAtoms() {}
 } // namespace qmtest
 #endif
+
+#if defined(__linux__)
+#include <X11/Xutil.h>
+
+namespace
+{
+bool grab(unsigned long window, int x, int y, int width, int height, std::vector<unsigned>& pixels)
+{
+    if (width <= 0 || height <= 0 || std::getenv("DISPLAY") == nullptr)
+        return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    XSync(display, False);
+    XImage* image =
+        XGetImage(display, window != 0 ? window : DefaultRootWindow(display), x, y,
+                  static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image != nullptr)
+    {
+        pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int row = 0; row < height; ++row)
+            for (int col = 0; col < width; ++col)
+                pixels[static_cast<size_t>(row) * static_cast<size_t>(width) +
+                       static_cast<size_t>(col)] =
+                    0xff000000u | static_cast<unsigned>(XGetPixel(image, col, row) & 0xffffffu);
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return image != nullptr;
+}
+} // namespace
+
+bool qmtest::grabScreen(int x, int y, int width, int height, std::vector<unsigned>& pixels)
+{
+    return grab(0, x, y, width, height, pixels);
+}
+
+bool qmtest::grabWindow(unsigned long window, int x, int y, int width, int height,
+                        std::vector<unsigned>& pixels)
+{
+    return window != 0 && grab(window, x, y, width, height, pixels);
+}
+#else
+bool qmtest::grabWindow(unsigned long, int, int, int, int, std::vector<unsigned>&)
+{
+    return false;
+}
+
+bool qmtest::grabScreen(int, int, int, int, std::vector<unsigned>&)
+{
+    return false;
+}
+#endif

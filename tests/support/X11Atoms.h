@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace qmtest
 {
 // A bare X server (Xvfb without a window manager) lacks the window manager's atoms, which the
@@ -8,4 +10,12 @@ namespace qmtest
 // server keeps them. Every test binary's main calls them; nothing when there is no display.
 void makeWindowManagerAtoms();
 void releaseWindowManagerAtoms();
+
+// The display's pixels in a screen rectangle, as 0xAARRGGBB rows from the top, whatever windows
+// (of this process or a plug-in's) show there; false without a display or off the screen.
+bool grabScreen(int x, int y, int width, int height, std::vector<unsigned>& pixels);
+// The same from a window and the windows inside it (a plug-in's embedded one), window pixels:
+// a window of another depth than the screen's reads as black from the screen.
+bool grabWindow(unsigned long window, int x, int y, int width, int height,
+                std::vector<unsigned>& pixels);
 } // namespace qmtest

@@ -1,0 +1,136 @@
+// A host that bypasses the built LV2 through its "enabled" port: the faceplate's IN switch goes
+// dark on the next UI tick while it lasts, and lights again when the host enables the plug-in,
+// as the VST3's own bypass parameter shows it. Checked on the display's pixels, where the plug-in
+// draws its own window.
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "tests/host/HostFixture.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/X11Atoms.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+using qmhost::Format;
+
+constexpr int kBlock = 512;
+
+// The IN switch of the faceplate in the editor at its base size (1200 x 760), editor pixels.
+const juce::Rectangle<int> inSwitch{146, 383, 34, 20};
+
+void process(juce::AudioPluginInstance& instance, int blocks)
+{
+    juce::AudioBuffer<float> buffer(2, kBlock);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kBlock; ++i)
+                buffer.setSample(c, i, 0.25f * std::sin(0.05f * static_cast<float>(i + c)));
+        instance.processBlock(buffer, midi);
+    }
+}
+
+// How green the editor's pixels in an area are (the lit IN switch glows green, the unlit one is
+// grey): the mean of green less red, 0..255, read from the display.
+double greenness(const juce::Component& editor, juce::Rectangle<int> area, const char* name)
+{
+    auto* peer = editor.getPeer();
+    const auto window =
+        peer != nullptr ? reinterpret_cast<unsigned long>(peer->getNativeHandle()) : 0ul;
+    const auto inWindow =
+        area + editor.getPosition() - editor.getScreenPosition() +
+        (peer != nullptr ? editor.getScreenPosition() - peer->getBounds().getPosition()
+                         : juce::Point<int>());
+    std::vector<unsigned> pixels;
+    if (!qmtest::grabWindow(window, inWindow.getX(), inWindow.getY(), area.getWidth(),
+                            area.getHeight(), pixels))
+    {
+        ADD_FAILURE() << "could not read the display";
+        return 0.0;
+    }
+    double sum = 0.0;
+    for (auto p : pixels)
+        sum += static_cast<double>((p >> 8) & 0xffu) - static_cast<double>((p >> 16) & 0xffu);
+
+    // The whole editor as seen, for a person to look at.
+    if (const char* folder = std::getenv("QM_HOST_IMAGES"))
+    {
+        const auto all = editor.getLocalBounds();
+        std::vector<unsigned> shot;
+        if (qmtest::grabWindow(window, 0, 0, all.getWidth(), all.getHeight(), shot))
+        {
+            juce::Image image(juce::Image::ARGB, all.getWidth(), all.getHeight(), false);
+            for (int y = 0; y < all.getHeight(); ++y)
+                for (int x = 0; x < all.getWidth(); ++x)
+                    image.setPixelAt(x, y,
+                                     juce::Colour(static_cast<juce::uint32>(
+                                         shot[static_cast<size_t>(y * all.getWidth() + x)])));
+            juce::FileOutputStream out(
+                juce::File(folder).getChildFile(juce::String(name) + ".png"));
+            if (out.openedOk())
+            {
+                out.setPosition(0);
+                out.truncate();
+                juce::PNGImageFormat().writeImageToStream(image, out);
+            }
+        }
+    }
+    return sum / static_cast<double>(pixels.size());
+}
+
+TEST(Lv2HostBypass, TheInSwitchGoesDarkWhileTheHostBypassesAndLightsAgainAfter)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "the Windows build has no LV2";
+#else
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display (scripts/test.sh starts one)";
+
+    juce::String error;
+    auto instance = qmhost::load(Format::lv2, 48000.0, kBlock, error);
+    ASSERT_NE(instance, nullptr) << error;
+    instance->enableAllBuses();
+    instance->prepareToPlay(48000.0, kBlock);
+    // The host's view of the "enabled" port: 1 bypasses.
+    auto* enabledPort = instance->getBypassParameter();
+    ASSERT_NE(enabledPort, nullptr);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+    editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    editor->setTopLeftPosition(20, 20);
+    editor->setVisible(true);
+    ASSERT_EQ(editor->getWidth(), 1200);
+    qmtest::pumpMessages(1500); // the first paint makes the faceplate's images
+
+    auto settle = [&](float bypass)
+    {
+        enabledPort->setValue(bypass);
+        process(*instance, 4);
+        qmtest::pumpMessages(400); // several UI ticks
+    };
+
+    settle(0.0f);
+    const double on = greenness(*editor, inSwitch, "lv2-enabled");
+    settle(1.0f);
+    const double bypassed = greenness(*editor, inSwitch, "lv2-host-bypass");
+    settle(0.0f);
+    const double onAgain = greenness(*editor, inSwitch, "lv2-enabled-again");
+
+    EXPECT_GT(on, 60.0) << "the IN switch is not lit while the plug-in runs";
+    EXPECT_LT(bypassed, 15.0) << "the IN switch stays lit while the host bypasses";
+    EXPECT_GT(onAgain, 60.0) << "the IN switch does not light again after the host's bypass";
+
+    qmtest::pumpMessages(200);
+    editor.reset();
+    qmtest::pumpMessages(50);
+    instance->releaseResources();
+#endif
+}
+
+} // namespace
