@@ -1,9 +1,7 @@
 // A host that bypasses the built LV2 through its "enabled" port: the faceplate's IN switch goes
 // dark on the next UI tick while it lasts, and lights again when the host enables the plug-in,
 // as the VST3's own bypass parameter shows it. Checked on the display's pixels, where the plug-in
-// draws its own window. Disabled: the pixels of the plug-in's embedded window do not come back
-// from every virtual display on every run (all black); run it by hand with
-// --gtest_also_run_disabled_tests.
+// draws its own window.
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,7 +10,6 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/support/X11Atoms.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -86,7 +83,7 @@ double greenness(const juce::Component& editor, juce::Rectangle<int> area, const
     return sum / static_cast<double>(pixels.size());
 }
 
-TEST(Lv2HostBypass, DISABLED_TheInSwitchGoesDarkWhileTheHostBypassesAndLightsAgainAfter)
+TEST(Lv2HostBypass, TheInSwitchGoesDarkWhileTheHostBypassesAndLightsAgainAfter)
 {
 #if defined(_WIN32)
     GTEST_SKIP() << "the Windows build has no LV2";
@@ -128,18 +125,6 @@ TEST(Lv2HostBypass, DISABLED_TheInSwitchGoesDarkWhileTheHostBypassesAndLightsAga
     };
 
     const double on = settle(0.0f, "lv2-enabled", true);
-    {
-        // Some virtual displays hand back no pixels of the plug-in's embedded window at all.
-        auto* peer = editor->getPeer();
-        std::vector<unsigned> all;
-        const bool read =
-            peer != nullptr &&
-            qmtest::grabWindow(reinterpret_cast<unsigned long>(peer->getNativeHandle()), 0, 0,
-                               editor->getWidth(), editor->getHeight(), all);
-        if (!read ||
-            std::all_of(all.begin(), all.end(), [](unsigned p) { return p == 0xff000000u; }))
-            GTEST_SKIP() << "this display gives back none of the plug-in window's pixels";
-    }
     const double bypassed = settle(1.0f, "lv2-host-bypass", false);
     const double onAgain = settle(0.0f, "lv2-enabled-again", true);
 

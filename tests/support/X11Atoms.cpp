@@ -71,9 +71,34 @@ bool grab(unsigned long window, int x, int y, int width, int height, std::vector
     if (display == nullptr)
         return false;
     XSync(display, False);
-    XImage* image =
-        XGetImage(display, window != 0 ? window : DefaultRootWindow(display), x, y,
-                  static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    Window from = window != 0 ? window : DefaultRootWindow(display);
+    // Down to the innermost shown window that holds the whole area: a window inside another of
+    // another depth (a plug-in's, embedded in the host's) reads as black through its parent.
+    for (bool deeper = window != 0; deeper;)
+    {
+        deeper = false;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, from, &root, &parent, &children, &count) == 0)
+            break;
+        for (unsigned i = count; i-- > 0 && !deeper;)
+        {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(display, children[i], &a) == 0 || a.map_state != IsViewable)
+                continue;
+            if (x >= a.x && y >= a.y && x + width <= a.x + a.width && y + height <= a.y + a.height)
+            {
+                from = children[i];
+                x -= a.x;
+                y -= a.y;
+                deeper = true;
+            }
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    XImage* image = XGetImage(display, from, x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image != nullptr)
     {
         pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));

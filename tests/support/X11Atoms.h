@@ -14,8 +14,8 @@ void releaseWindowManagerAtoms();
 // The display's pixels in a screen rectangle, as 0xAARRGGBB rows from the top, whatever windows
 // (of this process or a plug-in's) show there; false without a display or off the screen.
 bool grabScreen(int x, int y, int width, int height, std::vector<unsigned>& pixels);
-// The same from a window and the windows inside it (a plug-in's embedded one), window pixels:
-// a window of another depth than the screen's reads as black from the screen.
+// The same from a window, in its pixels, read from the innermost window inside it that holds the
+// whole area (a plug-in's embedded one): a window of another depth reads black through another.
 bool grabWindow(unsigned long window, int x, int y, int width, int height,
                 std::vector<unsigned>& pixels);
 } // namespace qmtest
