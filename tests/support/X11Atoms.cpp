@@ -61,8 +61,62 @@ void releaseWindowManagerAtoms() {}
 #if defined(__linux__)
 #include <X11/Xutil.h>
 
+#include <algorithm>
+
 namespace
 {
+int ignoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// The shown output windows at or inside a window that hold the whole area, innermost first, each
+// with the area in its own pixels.
+struct Candidate
+{
+    Window window;
+    int x, y;
+};
+
+void collect(Display* display, Window window, int x, int y, int width, int height,
+             std::vector<Candidate>& out)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned i = count; i-- > 0;) // topmost first
+        {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(display, children[i], &a) == 0 || a.map_state != IsViewable ||
+                a.c_class != InputOutput)
+                continue;
+            if (x >= a.x && y >= a.y && x + width <= a.x + a.width && y + height <= a.y + a.height)
+                collect(display, children[i], x - a.x, y - a.y, width, height, out);
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    out.push_back({window, x, y});
+}
+
+bool read(Display* display, const Candidate& c, int width, int height,
+          std::vector<unsigned>& pixels)
+{
+    XImage* image = XGetImage(display, c.window, c.x, c.y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col)
+            pixels[static_cast<size_t>(row) * static_cast<size_t>(width) +
+                   static_cast<size_t>(col)] =
+                0xff000000u | static_cast<unsigned>(XGetPixel(image, col, row) & 0xffffffu);
+    XDestroyImage(image);
+    return true;
+}
+
 bool grab(unsigned long window, int x, int y, int width, int height, std::vector<unsigned>& pixels)
 {
     if (width <= 0 || height <= 0 || std::getenv("DISPLAY") == nullptr)
@@ -70,54 +124,29 @@ bool grab(unsigned long window, int x, int y, int width, int height, std::vector
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return false;
+    const auto previous = XSetErrorHandler(ignoreErrors);
     XSync(display, False);
-    Window from = window != 0 ? window : DefaultRootWindow(display);
-    // Down to the innermost shown window that holds the whole area: a window inside another of
-    // another depth (a plug-in's, embedded in the host's) reads as black through its parent.
-    for (bool deeper = window != 0; deeper;)
+    // A window inside another of another depth (a plug-in's, embedded in the host's) reads black
+    // through its parent, and an empty container may lie over it: the innermost window that
+    // shows anything but one colour is the one drawn on.
+    std::vector<Candidate> candidates;
+    collect(display, window, x, y, width, height, candidates);
+    bool any = false;
+    for (const auto& c : candidates)
     {
-        deeper = false;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(display, from, &root, &parent, &children, &count) == 0)
+        if (!read(display, c, width, height, pixels))
+            continue;
+        any = true;
+        const auto first = pixels.front();
+        if (std::any_of(pixels.begin(), pixels.end(), [first](unsigned p) { return p != first; }))
             break;
-        for (unsigned i = count; i-- > 0 && !deeper;)
-        {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(display, children[i], &a) == 0 || a.map_state != IsViewable)
-                continue;
-            if (x >= a.x && y >= a.y && x + width <= a.x + a.width && y + height <= a.y + a.height)
-            {
-                from = children[i];
-                x -= a.x;
-                y -= a.y;
-                deeper = true;
-            }
-        }
-        if (children != nullptr)
-            XFree(children);
     }
-    XImage* image = XGetImage(display, from, x, y, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (image != nullptr)
-    {
-        pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-        for (int row = 0; row < height; ++row)
-            for (int col = 0; col < width; ++col)
-                pixels[static_cast<size_t>(row) * static_cast<size_t>(width) +
-                       static_cast<size_t>(col)] =
-                    0xff000000u | static_cast<unsigned>(XGetPixel(image, col, row) & 0xffffffu);
-        XDestroyImage(image);
-    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
     XCloseDisplay(display);
-    return image != nullptr;
+    return any;
 }
 } // namespace
-
-bool qmtest::grabScreen(int x, int y, int width, int height, std::vector<unsigned>& pixels)
-{
-    return grab(0, x, y, width, height, pixels);
-}
 
 bool qmtest::grabWindow(unsigned long window, int x, int y, int width, int height,
                         std::vector<unsigned>& pixels)
@@ -126,11 +155,6 @@ bool qmtest::grabWindow(unsigned long window, int x, int y, int width, int heigh
 }
 #else
 bool qmtest::grabWindow(unsigned long, int, int, int, int, std::vector<unsigned>&)
-{
-    return false;
-}
-
-bool qmtest::grabScreen(int, int, int, int, std::vector<unsigned>&)
 {
     return false;
 }

@@ -11,11 +11,10 @@ namespace qmtest
 void makeWindowManagerAtoms();
 void releaseWindowManagerAtoms();
 
-// The display's pixels in a screen rectangle, as 0xAARRGGBB rows from the top, whatever windows
-// (of this process or a plug-in's) show there; false without a display or off the screen.
-bool grabScreen(int x, int y, int width, int height, std::vector<unsigned>& pixels);
-// The same from a window, in its pixels, read from the innermost window inside it that holds the
-// whole area (a plug-in's embedded one): a window of another depth reads black through another.
+// The pixels of a window in a rectangle of it, as 0xAARRGGBB rows from the top, read from the
+// innermost shown window inside it that holds the whole rectangle (a plug-in's embedded one, of
+// this process or another's): a window of another depth reads black through its parent. False
+// without a display.
 bool grabWindow(unsigned long window, int x, int y, int width, int height,
                 std::vector<unsigned>& pixels);
 } // namespace qmtest

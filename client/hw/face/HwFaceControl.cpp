@@ -303,8 +303,17 @@ void FaceControl::setPlain(float plain, bool completeGesture)
     parameter->setValueNotifyingHost(value);
     if (completeGesture)
         endEdit();
-    // Our own change: shown now rather than on the next tick.
-    refresh();
+    // Our own change: shown now rather than on the next tick, which still counts it as changed
+    // (the display unit's strip repaints a control's value badge then).
+    show();
+}
+
+void FaceControl::show()
+{
+    repaint();
+    // The tooltip shows the bound value; a meter's or lamp's says nothing that moves.
+    if ((parameter != nullptr || isViewBound()) && isMouseOverOrDragging())
+        refreshTooltip();
 }
 
 FaceControl::Shown FaceControl::shownNow() const
@@ -333,10 +342,7 @@ bool FaceControl::refresh()
     if (now == lastShown)
         return false;
     lastShown = now;
-    repaint();
-    // The tooltip shows the bound value; a meter's or lamp's says nothing that moves.
-    if ((parameter != nullptr || isViewBound()) && isMouseOverOrDragging())
-        refreshTooltip();
+    show();
     return true;
 }
 

@@ -161,6 +161,7 @@ private:
     void beginEdit();
     void endEdit();
     void setPlain(float plain, bool completeGesture); // only when the value changes
+    void show();                                      // repaints, renews a hovered tooltip
 
     juce::Point<float> centre() const;    // rotation centre, component pixels
     juce::Point<float> artOrigin() const; // top left of the art area, art pixels
