@@ -11,7 +11,11 @@
 #include "tests/support/X11Atoms.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+
+// Linux only: the Windows build runs under Wine, with neither an LV2 nor these counts.
+#if !defined(_WIN32)
 
 namespace
 {
@@ -41,7 +45,9 @@ double greenness(const juce::Component& editor, juce::Rectangle<int> area, const
 {
     auto* peer = editor.getPeer();
     const auto window =
-        peer != nullptr ? reinterpret_cast<unsigned long>(peer->getNativeHandle()) : 0ul;
+        peer != nullptr
+            ? static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(peer->getNativeHandle()))
+            : 0ul;
     const auto inWindow =
         area + editor.getPosition() - editor.getScreenPosition() +
         (peer != nullptr ? editor.getScreenPosition() - peer->getBounds().getPosition()
@@ -85,9 +91,6 @@ double greenness(const juce::Component& editor, juce::Rectangle<int> area, const
 
 TEST(Lv2HostBypass, TheInSwitchGoesDarkWhileTheHostBypassesAndLightsAgainAfter)
 {
-#if defined(_WIN32)
-    GTEST_SKIP() << "the Windows build has no LV2";
-#else
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs an X display (scripts/test.sh starts one)";
 
@@ -136,7 +139,8 @@ TEST(Lv2HostBypass, TheInSwitchGoesDarkWhileTheHostBypassesAndLightsAgainAfter)
     editor.reset();
     qmtest::pumpMessages(50);
     instance->releaseResources();
-#endif
 }
 
 } // namespace
+
+#endif

@@ -22,6 +22,9 @@
 #include <thread>
 #include <vector>
 
+// Linux only: the Windows build runs under Wine, with neither an LV2 nor these counts.
+#if !defined(_WIN32)
+
 namespace juce
 {
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
@@ -179,9 +182,6 @@ class AudioThreadCalls : public testing::TestWithParam<Format>
 
 TEST_P(AudioThreadCalls, AutomationWithTheEditorOpenAddsNothingToTheWrappersOwnCalls)
 {
-#if defined(_WIN32)
-    GTEST_SKIP() << "counted with the C library's calls on Linux only";
-#else
     if (!qmtest::RealtimeCalls::counted())
         GTEST_SKIP() << "this build does not count the C library's calls (a sanitizer has them)";
     if (std::getenv("DISPLAY") == nullptr)
@@ -218,7 +218,6 @@ TEST_P(AudioThreadCalls, AutomationWithTheEditorOpenAddsNothingToTheWrappersOwnC
     EXPECT_EQ(closed.typicalLocks(), pass.typicalLocks()) << closed.describe();
     EXPECT_EQ(open.calls.conditions, pass.calls.conditions);
     EXPECT_EQ(open.calls.rwLocks, pass.calls.rwLocks);
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, AudioThreadCalls, testing::Values(Format::vst3, Format::lv2),
@@ -226,3 +225,5 @@ INSTANTIATE_TEST_SUITE_P(Formats, AudioThreadCalls, testing::Values(Format::vst3
                          { return qmhost::formatName(p.param).toStdString(); });
 
 } // namespace
+
+#endif
