@@ -70,7 +70,7 @@ int ignoreErrors(Display*, XErrorEvent*)
     return 0;
 }
 
-// The shown output windows at or inside a window that hold the whole area, innermost first, each
+// The shown output windows at or inside a window that overlap the area, innermost first, each
 // with the area in its own pixels.
 struct Candidate
 {
@@ -91,7 +91,8 @@ void collect(Display* display, Window window, int x, int y, int width, int heigh
             if (XGetWindowAttributes(display, children[i], &a) == 0 || a.map_state != IsViewable ||
                 a.c_class != InputOutput)
                 continue;
-            if (x >= a.x && y >= a.y && x + width <= a.x + a.width && y + height <= a.y + a.height)
+            // Overlapping is enough: an embedded window may come out a pixel short of its host.
+            if (x < a.x + a.width && y < a.y + a.height && x + width > a.x && y + height > a.y)
                 collect(display, children[i], x - a.x, y - a.y, width, height, out);
         }
         if (children != nullptr)
@@ -100,19 +101,28 @@ void collect(Display* display, Window window, int x, int y, int width, int heigh
     out.push_back({window, x, y});
 }
 
+// The area as a window shows it; what lies outside the window reads black.
 bool read(Display* display, const Candidate& c, int width, int height,
           std::vector<unsigned>& pixels)
 {
-    XImage* image = XGetImage(display, c.window, c.x, c.y, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    XWindowAttributes a;
+    if (XGetWindowAttributes(display, c.window, &a) == 0)
+        return false;
+    const int left = std::max(c.x, 0), top = std::max(c.y, 0);
+    const int right = std::min(c.x + width, a.width), bottom = std::min(c.y + height, a.height);
+    if (right <= left || bottom <= top)
+        return false;
+    XImage* image = XGetImage(display, c.window, left, top, static_cast<unsigned>(right - left),
+                              static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
     if (image == nullptr)
         return false;
-    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    for (int row = 0; row < height; ++row)
-        for (int col = 0; col < width; ++col)
-            pixels[static_cast<size_t>(row) * static_cast<size_t>(width) +
-                   static_cast<size_t>(col)] =
-                0xff000000u | static_cast<unsigned>(XGetPixel(image, col, row) & 0xffffffu);
+    pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xff000000u);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            pixels[static_cast<size_t>(y - c.y) * static_cast<size_t>(width) +
+                   static_cast<size_t>(x - c.x)] =
+                0xff000000u |
+                static_cast<unsigned>(XGetPixel(image, x - left, y - top) & 0xffffffu);
     XDestroyImage(image);
     return true;
 }
@@ -130,7 +140,8 @@ bool grab(unsigned long window, int x, int y, int width, int height, std::vector
     // through its parent, and an empty container may lie over it: the innermost window that
     // shows anything but one colour is the one drawn on.
     std::vector<Candidate> candidates;
-    collect(display, window, x, y, width, height, candidates);
+    collect(display, window != 0 ? window : DefaultRootWindow(display), x, y, width, height,
+            candidates);
     bool any = false;
     for (const auto& c : candidates)
     {
@@ -148,13 +159,12 @@ bool grab(unsigned long window, int x, int y, int width, int height, std::vector
 }
 } // namespace
 
-bool qmtest::grabWindow(unsigned long window, int x, int y, int width, int height,
-                        std::vector<unsigned>& pixels)
+bool qmtest::grabScreen(int x, int y, int width, int height, std::vector<unsigned>& pixels)
 {
-    return window != 0 && grab(window, x, y, width, height, pixels);
+    return grab(0, x, y, width, height, pixels);
 }
 #else
-bool qmtest::grabWindow(unsigned long, int, int, int, int, std::vector<unsigned>&)
+bool qmtest::grabScreen(int, int, int, int, std::vector<unsigned>&)
 {
     return false;
 }

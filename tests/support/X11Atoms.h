@@ -11,10 +11,9 @@ namespace qmtest
 void makeWindowManagerAtoms();
 void releaseWindowManagerAtoms();
 
-// The pixels of a window in a rectangle of it, as 0xAARRGGBB rows from the top, read from the
-// innermost shown window inside it that holds the whole rectangle (a plug-in's embedded one, of
-// this process or another's): a window of another depth reads black through its parent. False
-// without a display.
-bool grabWindow(unsigned long window, int x, int y, int width, int height,
-                std::vector<unsigned>& pixels);
+// The display's pixels in a screen rectangle, as 0xAARRGGBB rows from the top, read from the
+// innermost shown window over the rectangle that shows more than one colour (a plug-in's
+// embedded one, of this process or another's): a window of another depth than its parent's reads
+// black through it. False without a display.
+bool grabScreen(int x, int y, int width, int height, std::vector<unsigned>& pixels);
 } // namespace qmtest
