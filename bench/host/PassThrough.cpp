@@ -1,10 +1,31 @@
-// A plug-in that leaves its buffer as it is: built with the same wrapper as ours, it shows what
-// the wrapper itself costs a host.
+// A plug-in that leaves its buffer as it is: built with the same wrappers as ours, it shows what
+// the wrappers themselves cost a host and which calls they make. Its parameters sit in the
+// framework's parameter tree as ours do, as many of them and of the same kinds, so that a host's
+// automation takes the same framework path into it.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
 {
+
+// Ours: fourteen continuous parameters and three switches, then the bypass.
+constexpr int kFloats = 14;
+constexpr int kSwitches = 3;
+
+juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (int i = 1; i <= kFloats; ++i)
+        layout.add(std::make_unique<juce::AudioParameterFloat>(
+            juce::ParameterID("float" + juce::String(i), 1), "Float " + juce::String(i),
+            juce::NormalisableRange<float>(-18.0f, 18.0f), 0.0f));
+    for (int i = 1; i <= kSwitches; ++i)
+        layout.add(std::make_unique<juce::AudioParameterBool>(
+            juce::ParameterID("switch" + juce::String(i), 1), "Switch " + juce::String(i), false));
+    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID("bypass", 1), "Bypass",
+                                                          false));
+    return layout;
+}
 
 class PassThrough final : public juce::AudioProcessor
 {
@@ -12,7 +33,8 @@ public:
     PassThrough()
         : juce::AudioProcessor(BusesProperties()
                                    .withInput("Input", juce::AudioChannelSet::stereo(), true)
-                                   .withOutput("Output", juce::AudioChannelSet::stereo(), true))
+                                   .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+          parameters(*this, nullptr, "PassThrough", makeLayout())
     {
     }
 
@@ -25,6 +47,11 @@ public:
     bool producesMidi() const override { return false; }
     bool hasEditor() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    // As ours: the VST3's bypass parameter, none for the LV2, whose host bypasses by a port.
+    juce::AudioProcessorParameter* getBypassParameter() const override
+    {
+        return wrapperType == wrapperType_LV2 ? nullptr : parameters.getParameter("bypass");
+    }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
@@ -32,6 +59,9 @@ public:
     void changeProgramName(int, const juce::String&) override {}
     void getStateInformation(juce::MemoryBlock&) override {}
     void setStateInformation(const void*, int) override {}
+
+private:
+    juce::AudioProcessorValueTreeState parameters;
 };
 
 } // namespace

@@ -47,7 +47,14 @@ void freeAligned(void* p) noexcept
 
 long long qmtest::allocationsOnThisThread() noexcept
 {
-    return allocations;
+    return allocations + realtimeCallsOnThisThread().allocations();
+}
+
+qmtest::RealtimeCalls qmtest::forbiddenCallsOnThisThread() noexcept
+{
+    auto calls = realtimeCallsOnThisThread();
+    calls.mallocs += allocations;
+    return calls;
 }
 
 void* operator new(std::size_t size)

@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -51,9 +53,9 @@ void setLayout(Processor& p, int channels)
 }
 
 // Prepares, learns controller 20 on channel 1 for the high gain, then runs 1000 blocks with
-// streams and bypass switching on their own rhythms, and returns the allocations made inside
-// processBlock and processBlockBypassed.
-long long allocationsOverAThousandBlocks(Processor& p, int channels)
+// streams and bypass switching on their own rhythms, and returns the allocations, frees and locks
+// made inside processBlock and processBlockBypassed.
+qmtest::RealtimeCalls callsOverAThousandBlocks(Processor& p, int channels)
 {
     setLayout(p, channels);
     p.prepareToPlay(48000.0, kPrepared);
@@ -81,7 +83,7 @@ long long allocationsOverAThousandBlocks(Processor& p, int channels)
         buffers.emplace_back(bufferChannels, n);
 
     auto* bypass = p.getBypassParameter();
-    long long counted = 0;
+    qmtest::RealtimeCalls counted;
     for (int block = 0; block < 1000; ++block)
     {
         auto& buffer = buffers[static_cast<size_t>(block) % buffers.size()];
@@ -95,12 +97,12 @@ long long allocationsOverAThousandBlocks(Processor& p, int channels)
         p.taps.streamsOn = (block / 5) % 2 == 0;
         const bool hostBypass = block % 11 == 10;
 
-        const auto before = qmtest::allocationsOnThisThread();
+        const auto before = qmtest::forbiddenCallsOnThisThread();
         if (hostBypass)
             p.processBlockBypassed(buffer, midi);
         else
             p.processBlock(buffer, midi);
-        counted += qmtest::allocationsOnThisThread() - before;
+        counted += qmtest::forbiddenCallsOnThisThread() - before;
 
         // The editor tick and the learn timer, now and then; some blocks find the FIFOs full.
         if (block % 50 == 0)
@@ -123,7 +125,9 @@ class ProcessorAllocation : public testing::TestWithParam<int>
 TEST_P(ProcessorAllocation, AThousandBlocksAllocateNothing)
 {
     Processor p(ombrix::makeUnit());
-    EXPECT_EQ(allocationsOverAThousandBlocks(p, GetParam()), 0);
+    const auto calls = callsOverAThousandBlocks(p, GetParam());
+    EXPECT_EQ(calls.allocatorCalls(), 0) << calls.describe();
+    EXPECT_EQ(calls.locks(), 0) << calls.describe();
     // The learned controller did reach its parameter, so the mapped path ran.
     EXPECT_NE(p.parameter("hfGain")->getValue(), p.parameter("hfGain")->getDefaultValue());
 }
@@ -132,19 +136,41 @@ INSTANTIATE_TEST_SUITE_P(Channels, ProcessorAllocation, testing::Values(1, 2),
                          [](const testing::TestParamInfo<int>& i)
                          { return i.param == 1 ? std::string("Mono") : std::string("Stereo"); });
 
-// The same run with a port that allocates in process: the count must see it, or the test above
-// proves nothing.
+// The same run with ports that allocate or lock in process: the count must see them, or the test
+// above proves nothing.
+enum class Misdeed
+{
+    newVector,
+    cMalloc,
+    stdMutex,
+};
+
 class AllocatingPort final : public qelmora::hw::Port
 {
 public:
+    explicit AllocatingPort(Misdeed m = Misdeed::newVector) : misdeed(m) {}
     void prepare(double, int) override {}
     bool applyBeforePrepare() const override { return false; }
     void reconfigure(double, int) override {}
     void apply(const float*) override {}
     void process(float* left, float*, int n) override
     {
-        auto copy = std::make_unique<std::vector<float>>(left, left + n);
-        kept = copy->size();
+        if (misdeed == Misdeed::cMalloc)
+        {
+            void* block = std::malloc(static_cast<size_t>(n) * sizeof(float));
+            kept = block != nullptr ? static_cast<size_t>(n) : 0;
+            std::free(block);
+        }
+        else if (misdeed == Misdeed::stdMutex)
+        {
+            const std::lock_guard<std::mutex> hold(mutex);
+            kept = static_cast<size_t>(n);
+        }
+        else
+        {
+            auto copy = std::make_unique<std::vector<float>>(left, left + n);
+            kept = copy->size();
+        }
     }
     void stop() override {}
     int latencySamples() const override { return 16; }
@@ -152,15 +178,32 @@ public:
     bool isReference() const override { return false; }
 
 private:
+    Misdeed misdeed;
+    std::mutex mutex;
     size_t kept = 0;
 };
 
-TEST(ProcessorAllocation, TheCountSeesAPortThatAllocates)
+qmtest::RealtimeCalls callsWith(Misdeed misdeed)
 {
     auto unit = ombrix::makeUnit();
-    unit.makePort = [] { return std::make_unique<AllocatingPort>(); };
+    unit.makePort = [misdeed] { return std::make_unique<AllocatingPort>(misdeed); };
     Processor p(std::move(unit));
-    EXPECT_GT(allocationsOverAThousandBlocks(p, 2), 0);
+    return callsOverAThousandBlocks(p, 2);
+}
+
+TEST(ProcessorAllocation, TheCountSeesAPortThatAllocates)
+{
+    EXPECT_GT(callsWith(Misdeed::newVector).allocations(), 0);
+}
+
+TEST(ProcessorAllocation, TheCountSeesAPortThatCallsMallocOrLocks)
+{
+    if (!qmtest::RealtimeCalls::counted())
+        GTEST_SKIP() << "this build does not count the C library's calls";
+    const auto c = callsWith(Misdeed::cMalloc);
+    EXPECT_GT(c.mallocs, 0) << c.describe();
+    EXPECT_GT(c.frees, 0) << c.describe();
+    EXPECT_GT(callsWith(Misdeed::stdMutex).mutexLocks, 0);
 }
 
 } // namespace

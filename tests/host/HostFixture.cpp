@@ -11,20 +11,26 @@
 namespace qmhost
 {
 
-std::unique_ptr<juce::AudioPluginInstance> load(Format format, double sampleRate, int blockSize,
-                                                juce::String& error)
+bool hasPassThrough()
 {
+    return juce::String(QM_PASS_VST3).isNotEmpty();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> load(Format format, double sampleRate, int blockSize,
+                                                juce::String& error, Build build)
+{
+    const bool ours = build == Build::ours;
     std::unique_ptr<juce::AudioPluginFormat> host;
     juce::String identifier;
     if (format == Format::vst3)
     {
         host = std::make_unique<juce::VST3PluginFormat>();
-        identifier = juce::File(QM_VST3_BUNDLE).getFullPathName();
+        identifier = juce::File(ours ? QM_VST3_BUNDLE : QM_PASS_VST3).getFullPathName();
     }
     else
     {
         host = std::make_unique<juce::LV2PluginFormat>();
-        identifier = QM_LV2_URI;
+        identifier = ours ? QM_LV2_URI : QM_PASS_LV2_URI;
     }
 
     juce::OwnedArray<juce::PluginDescription> found;
@@ -138,8 +144,12 @@ int main(int argc, char** argv)
     home.createDirectory();
     const auto lv2 = home.getChildFile(".lv2");
     lv2.createDirectory();
-    const juce::File bundle(QM_LV2_BUNDLE);
-    bundle.createSymbolicLink(lv2.getChildFile(bundle.getFileName()), true);
+    for (const auto* path : {QM_LV2_BUNDLE, QM_PASS_LV2_BUNDLE})
+        if (juce::String(path).isNotEmpty())
+        {
+            const juce::File bundle(path);
+            bundle.createSymbolicLink(lv2.getChildFile(bundle.getFileName()), true);
+        }
     setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
 #endif
 

@@ -23,8 +23,18 @@ inline juce::String formatName(Format f)
     return f == Format::vst3 ? "VST3" : "LV2";
 }
 
+// Ours, or the pass-through built with the same wrappers (not in the Windows build).
+enum class Build
+{
+    ours,
+    passThrough
+};
+
 std::unique_ptr<juce::AudioPluginInstance> load(Format format, double sampleRate, int blockSize,
-                                                juce::String& error);
+                                                juce::String& error, Build build = Build::ours);
+
+// Whether this build has the pass-through to load.
+bool hasPassThrough();
 
 // load, then every bus enabled and prepared as a host does before it runs an instance.
 std::unique_ptr<juce::AudioPluginInstance> loadPrepared(Format format, double sampleRate,

@@ -259,3 +259,32 @@ INSTANTIATE_TEST_SUITE_P(Images, FaceImageFrame,
                                          ImageFrameCase{10, 10, 0, 1.0f, 0}));
 
 } // namespace
+
+//==================================================================================================
+// The UI tick
+
+namespace
+{
+using namespace facetest;
+
+// A control reports on the tick what changed since the last one, whoever changed it: a host on
+// its own thread, or the user on this one (which the control shows at once, and which the
+// display unit's strip still learns on the tick to redraw the value badge beside it).
+TEST(FaceControlTick, EveryChangeShowsOnceOnTheNextTick)
+{
+    auto processor = makeProcessor();
+    ControlWindow ui;
+    auto& knob = ui.add(*processor, knobSpec());
+    const qelmora::hw::UiFeed tick{};
+    EXPECT_FALSE(knob.feed(tick)); // nothing changed since it was made
+
+    param(*processor, "hfGain").setValueNotifyingHost(0.9f);
+    EXPECT_TRUE(knob.feed(tick));
+    EXPECT_FALSE(knob.feed(tick));
+
+    knob.setPosition(0.2f, true);
+    EXPECT_FLOAT_EQ(param(*processor, "hfGain").getValue(), 0.2f);
+    EXPECT_TRUE(knob.feed(tick));
+    EXPECT_FALSE(knob.feed(tick));
+}
+} // namespace

@@ -150,6 +150,21 @@ TEST_F(FaceControlDraw, TheInSwitchShowsTheBypassInverted)
     EXPECT_EQ(in.frameIndex(), 0);
 }
 
+// A host that bypasses through processBlockBypassed (an LV2 host always does): the tick shows it.
+TEST_F(FaceControlDraw, TheInSwitchShowsTheHostsBypassOnTheNextTick)
+{
+    auto& in = unitControl("eq_in");
+    juce::AudioBuffer<float> buffer(2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor->processBlockBypassed(buffer, midi);
+    EXPECT_TRUE(in.refresh());
+    EXPECT_EQ(in.frameIndex(), 0);
+    processor->processBlock(buffer, midi);
+    EXPECT_TRUE(in.refresh());
+    EXPECT_EQ(in.frameIndex(), 1);
+}
+
 //==================================================================================================
 // Vector faces
 

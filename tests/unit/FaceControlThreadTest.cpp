@@ -7,8 +7,8 @@ namespace
 using namespace facetest;
 
 // A host automating a parameter from its own thread: the control learns of it on the message
-// thread, later, and never touches the parameter's listeners' component state off it.
-TEST(FaceControlThread, HostAutomationReachesTheControlAsynchronouslyOnTheMessageThread)
+// thread at the next UI tick, and nothing of it runs on the automating thread.
+TEST(FaceControlThread, HostAutomationReachesTheControlOnTheNextTickOnTheMessageThread)
 {
     auto processor = makeProcessor();
     ControlWindow ui;
@@ -25,9 +25,11 @@ TEST(FaceControlThread, HostAutomationReachesTheControlAsynchronouslyOnTheMessag
                 gain.setValueNotifyingHost(static_cast<float>(i) / 100.0f);
         });
     automation.join();
-    EXPECT_EQ(ui.host.tooltipCalls, before); // nothing yet: the update is queued
-
+    EXPECT_EQ(ui.host.tooltipCalls, before); // nothing yet
     qmtest::pumpMessages(50);
+    EXPECT_EQ(ui.host.tooltipCalls, before); // nor posted to the message thread
+
+    EXPECT_TRUE(knob.feed(qelmora::hw::UiFeed{})); // the tick: it shows the new value
     EXPECT_GT(ui.host.tooltipCalls, before);
     EXPECT_EQ(ui.host.tooltipCallsOffMessageThread, 0);
     EXPECT_EQ(knob.position(), 1.0f);

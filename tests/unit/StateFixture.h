@@ -28,7 +28,7 @@ using qmtest::param;
 inline void turn(Processor& p, const char* id, float normalised)
 {
     auto& prm = param(p, id);
-    prm.beginChangeGesture();
+    p.undoHistory.beginGesture(prm); // as the editor's controls do
     prm.setValueNotifyingHost(normalised);
     prm.endChangeGesture();
 }

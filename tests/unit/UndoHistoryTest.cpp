@@ -22,9 +22,9 @@ protected:
 TEST_F(UndoHistoryTest, TwoGesturesWithoutAChangeLeaveOneStep)
 {
     auto& gain = param(*processor, "hfGain");
-    gain.beginChangeGesture();
+    history.beginGesture(gain);
     gain.endChangeGesture();
-    gain.beginChangeGesture();
+    history.beginGesture(gain);
     gain.endChangeGesture();
     EXPECT_EQ(undoSteps(), 1u);
 }

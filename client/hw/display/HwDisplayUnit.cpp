@@ -25,6 +25,7 @@ constexpr float labelSpace = 120.0f; // right end of the strip, for "ADVANCED"
 constexpr float maxCell = 112.0f, groupGap = 18.0f;
 constexpr float sideTop = 40.0f, sideMargin = 30.0f, sideBottom = 30.0f;
 constexpr float knobRadius = 15.0f, leverRadius = 12.0f;
+constexpr float stripColumn = 120.0f; // a strip control with its label and value badge
 
 const juce::String dot(juce::CharPointer_UTF8(" \xc2\xb7 "));
 
@@ -48,10 +49,10 @@ std::int64_t keyNumber(float v) noexcept
     return static_cast<std::int64_t>(micro) * 2 + (std::signbit(v) ? 1 : 0);
 }
 
+// By the parameter or by the host (an LV2 host bypasses only through processBlockBypassed).
 bool bypassOn(const Processor& p)
 {
-    const auto* bypass = p.getBypassParameter();
-    return bypass != nullptr && bypass->getValue() >= 0.5f;
+    return p.isBypassedNow();
 }
 } // namespace
 
@@ -81,7 +82,10 @@ DisplayUnit::DisplayUnit(Processor& proc, FaceHost& faceHost, const LookAndFeel&
             modeNames.add(d->title.toUpperCase());
         d->getView = viewGetter;
         if (auto* eq = dynamic_cast<EqCurveDisplay*>(d.get()))
+        {
             eq->setBands(face.eqBands, face.eqRangeDb, lookup);
+            eq->gestureStarting = [&p = processor] { p.undoHistory.gestureStarting(); };
+        }
         d->findParam = lookup;
         d->setView = viewSetter;
         anyGr = anyGr || kind == DisplayKind::grHistory;
@@ -126,7 +130,6 @@ DisplayUnit::DisplayUnit(Processor& proc, FaceHost& faceHost, const LookAndFeel&
     modeLine = modeNames.joinIntoString(dot);
     buildStrip(layout);
 
-    badgeValues.resize(advanced.size());
     const auto numParams = processor.unitParameters().size();
     snapshotValues.resize(numParams);
     snapshot.values.resize(numParams);
@@ -213,31 +216,16 @@ void DisplayUnit::feed(const UiFeed& feed)
     updateCurve(feed.sampleRate);
     for (auto& d : displays)
         d->feed(feed);
-    repaintChangedBadges();
-}
-
-void DisplayUnit::repaintChangedBadges()
-{
-    for (size_t i = 0; i < advanced.size(); ++i)
-    {
-        const auto& c = *advanced[i];
-        auto* p = c.mode == FaceControl::Mode::panel
-                      ? processor.parameterTree.getParameter(c.spec.param)
-                      : nullptr;
-        const float value = p != nullptr ? p->getValue() : 0.0f;
-        if (value == badgeValues[i] && badgesShown)
-            continue;
-        badgeValues[i] = value;
-        if (badgesShown)
-            repaint(badgeArea(c));
-    }
-    badgesShown = true;
-}
-
-juce::Rectangle<int> DisplayUnit::badgeArea(const FaceControl& c)
-{
-    // Wide enough for any value text under a strip knob.
-    return {c.getBounds().getCentreX() - 60, c.getBottom(), 120, 18};
+    // A strip control that changed repaints itself; its label and value badge are the strip's.
+    const auto strip = stripArea();
+    for (auto& c : advanced)
+        if (c->feed(feed))
+        {
+            const auto cx = static_cast<float>(c->getBounds().getCentreX());
+            repaint(juce::Rectangle<float>(cx - stripColumn / 2.0f, strip.getY(), stripColumn,
+                                           strip.getHeight())
+                        .getSmallestIntegerContainer());
+        }
 }
 
 bool DisplayUnit::Key::sameAs(const Key& other) const noexcept

@@ -144,8 +144,6 @@ private:
     void paintChips(juce::Graphics& g);
     void paintStripLabels(juce::Graphics& g);
     void paintStripValues(juce::Graphics& g);
-    // The badges whose parameter moved since the last tick.
-    void repaintChangedBadges();
     static juce::Rectangle<int> badgeArea(const FaceControl& c);
 
     Processor& processor;
@@ -160,8 +158,6 @@ private:
     std::vector<float> dividers;
     std::vector<TraceKey> traces;
     Layer plate;                    // plate, screws, bezel and fixed labels
-    std::vector<float> badgeValues; // of each strip control, as the last tick found them
-    bool badgesShown = false;
     std::unique_ptr<CurveProbe> curveProbe;
     EqCurveDisplay* eqCurve = nullptr;
     Key lastCurveKey;

@@ -352,6 +352,8 @@ void EqCurveDisplay::mouseDown(const juce::MouseEvent& e)
         const auto& band = bands[static_cast<size_t>(dragBand)];
         dragFreq = param(band.freqParam);
         dragGain = param(band.gainParam);
+        if (gestureStarting && (dragFreq != nullptr || dragGain != nullptr))
+            gestureStarting();
         if (dragFreq != nullptr)
             dragFreq->beginChangeGesture();
         if (dragGain != nullptr)

@@ -76,6 +76,8 @@ public:
     std::vector<FaceSpec::EqBand> bands;
     float rangeDb = 18.0f;
     Lookup lookup;
+    // Called before a drag opens its gestures: the undo history's checkpoint.
+    std::function<void()> gestureStarting;
     int dragBand = -1;
 
 private:

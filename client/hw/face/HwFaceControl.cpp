@@ -91,29 +91,27 @@ FaceControl::FaceControl(Processor& p, FaceHost& h, const LookAndFeel& look,
             key.isNotEmpty())
             sourceView = key;
 
-    if (spec.kind == Kind::lamp)
-    {
-        lampBypass = processor.parameter(bypassId);
-        if (spec.source.startsWith("param:"))
-            lampShown = processor.parameter(spec.source.fromFirstOccurrenceOf(":", false, false));
-    }
-
     if (spec.param.isNotEmpty() && !isViewBound())
+        parameter = processor.parameter(spec.param);
+    bypass = processor.parameter(bypassId);
+    showsBypass = parameter != nullptr && parameter == bypass;
+    // A lamp's "kind:x" source, read once: a tick reads it for every lamp.
+    if (spec.source.containsChar(':') && !spec.source.startsWith(viewPrefix))
     {
-        if (auto* found = processor.parameter(spec.param))
+        const auto k = spec.source.upToFirstOccurrenceOf(":", false, false);
+        const auto x = spec.source.fromFirstOccurrenceOf(":", false, false);
+        if (k == "gr")
+            lampSource = LampSource::gr;
+        else if (k == "in" || k == "out")
+            lampSource = LampSource::level;
+        else if (k == "param")
         {
-            parameter = found;
-            attachment = std::make_unique<juce::ParameterAttachment>(
-                *found,
-                [this](float)
-                {
-                    repaint();
-                    if (isMouseOverOrDragging())
-                        refreshTooltip();
-                },
-                nullptr);
-            attachment->sendInitialUpdate();
+            lampSource = LampSource::param;
+            lampParam = processor.parameter(x);
         }
+        else
+            lampSource = LampSource::other;
+        lampThreshold = x.getFloatValue();
     }
 
     if (imageLoader)
@@ -134,14 +132,15 @@ FaceControl::FaceControl(Processor& p, FaceHost& h, const LookAndFeel& look,
     if (interactive)
         setMouseCursor(juce::MouseCursor::PointingHandCursor);
     setRepaintsOnMouseActivity(false);
+    lastShown = shownNow();
 }
 
 FaceControl::~FaceControl()
 {
     // An editor closed mid-gesture must not leave the host recording automation.
     stopTimer();
-    if (attachment != nullptr && (dragging || wheelGesture))
-        attachment->endGesture();
+    if (parameter != nullptr && (dragging || wheelGesture))
+        endEdit();
 }
 
 //==================================================================================================
@@ -207,6 +206,14 @@ float FaceControl::overrideValue() const
     return other != nullptr ? other->getValue() : -1.0f;
 }
 
+float FaceControl::shownValue() const
+{
+    // A host that bypasses the plug-in itself (an LV2 host always does) shows as the bypass on.
+    if (showsBypass && processor.isHostBypassed())
+        return 1.0f;
+    return parameter->getValue();
+}
+
 float FaceControl::position() const
 {
     if (spec.litValue >= 0.0f)
@@ -216,12 +223,12 @@ float FaceControl::position() const
         if (parameter == nullptr)
             return 0.0f;
         const int n = discreteSteps();
-        const int index = nearest(parameter->getValue() * static_cast<float>(n - 1));
+        const int index = nearest(shownValue() * static_cast<float>(n - 1));
         return (index & spec.bitMask) != 0 ? 1.0f : 0.0f;
     }
     if (parameter != nullptr)
     {
-        const float v = parameter->getValue();
+        const float v = shownValue();
         return spec.invert ? 1.0f - v : v;
     }
     if (isViewBound())
@@ -240,7 +247,7 @@ bool FaceControl::isLit() const
     if (overrideValue() >= 0.5f)
         return true;
     if (parameter != nullptr)
-        return std::abs(parameter->getValue() - spec.litValue) < litTolerance;
+        return std::abs(shownValue() - spec.litValue) < litTolerance;
     if (isViewBound())
         return viewIndex() == nearest(spec.litValue);
     return false;
@@ -252,7 +259,7 @@ void FaceControl::setPosition(float p, bool completeGesture)
         return;
     p = std::clamp(p, 0.0f, 1.0f);
 
-    if (parameter != nullptr && attachment != nullptr)
+    if (parameter != nullptr)
     {
         float value = spec.invert ? 1.0f - p : p;
         if (spec.bitMask > 0)
@@ -262,11 +269,7 @@ void FaceControl::setPosition(float p, bool completeGesture)
             const int next = p >= 0.5f ? (index | spec.bitMask) : (index & ~spec.bitMask);
             value = static_cast<float>(std::clamp(next, 0, n - 1)) / static_cast<float>(n - 1);
         }
-        const float plain = parameter->convertFrom0to1(value);
-        if (completeGesture)
-            attachment->setValueAsCompleteGesture(plain);
-        else
-            attachment->setValueAsPartOfGesture(plain);
+        setPlain(parameter->convertFrom0to1(value), completeGesture);
         return;
     }
 
@@ -278,6 +281,69 @@ void FaceControl::setPosition(float p, bool completeGesture)
         if (auto* parent = getParentComponent())
             parent->repaint();
     }
+}
+
+void FaceControl::beginEdit()
+{
+    processor.undoHistory.beginGesture(*parameter);
+}
+
+void FaceControl::endEdit()
+{
+    parameter->endChangeGesture();
+}
+
+void FaceControl::setPlain(float plain, bool completeGesture)
+{
+    const float value = parameter->convertTo0to1(plain);
+    if (parameter->getValue() == value)
+        return;
+    if (completeGesture)
+        beginEdit();
+    parameter->setValueNotifyingHost(value);
+    if (completeGesture)
+        endEdit();
+    // Our own change: shown now rather than on the next tick, which still counts it as changed
+    // (the display unit's strip repaints a control's value badge then).
+    show();
+}
+
+void FaceControl::show()
+{
+    repaint();
+    // The tooltip shows the bound value; a meter's or lamp's says nothing that moves.
+    if ((parameter != nullptr || isViewBound()) && isMouseOverOrDragging())
+        refreshTooltip();
+}
+
+FaceControl::Shown FaceControl::shownNow() const
+{
+    Shown now;
+    if (spec.kind == Kind::vu)
+    {
+        now.needle = needlePos;
+        now.mode = &currentMode();
+    }
+    else if (spec.kind == Kind::lamp)
+    {
+        now.lit = lampIsLit();
+    }
+    else
+    {
+        now.position = position();
+        now.lit = isLit();
+    }
+    return now;
+}
+
+bool FaceControl::refresh()
+{
+    const auto now = shownNow();
+    if (now == lastShown)
+        return false;
+    lastShown = now;
+    show();
+    return true;
 }
 
 void FaceControl::click(bool shift)
@@ -311,9 +377,9 @@ void FaceControl::click(bool shift)
                 set(*other, 0.0f);
         }
     }
-    else if (parameter != nullptr && attachment != nullptr)
+    else if (parameter != nullptr)
     {
-        attachment->setValueAsCompleteGesture(parameter->convertFrom0to1(spec.litValue));
+        setPlain(parameter->convertFrom0to1(spec.litValue), true);
     }
     else if (paramView.isValid())
     {
@@ -412,8 +478,8 @@ void FaceControl::mouseEnter(const juce::MouseEvent&)
 void FaceControl::endWheelGesture()
 {
     stopTimer();
-    if (wheelGesture && attachment != nullptr)
-        attachment->endGesture();
+    if (wheelGesture && parameter != nullptr)
+        endEdit();
     wheelGesture = false;
 }
 
@@ -451,7 +517,7 @@ void FaceControl::mouseDown(const juce::MouseEvent& e)
 
     auto flip = [this] { setPosition(position() < 0.5f ? 1.0f : 0.0f, true); };
 
-    if (spec.kind == Kind::knob && attachment != nullptr)
+    if (spec.kind == Kind::knob && parameter != nullptr)
     {
         if (!dragging)
         {
@@ -459,7 +525,7 @@ void FaceControl::mouseDown(const juce::MouseEvent& e)
             dragStart = dragLast = e.position;
             dragFine = e.mods.isShiftDown();
             dragging = true;
-            attachment->beginGesture();
+            beginEdit();
         }
     }
     else if (spec.litValue >= 0.0f)
@@ -506,7 +572,7 @@ void FaceControl::mouseDown(const juce::MouseEvent& e)
 
 void FaceControl::mouseDrag(const juce::MouseEvent& e)
 {
-    if (!dragging || attachment == nullptr)
+    if (!dragging || parameter == nullptr)
         return;
 
     // Pressing or releasing Shift re-anchors at the value as it stands, so the distance dragged
@@ -537,8 +603,8 @@ void FaceControl::mouseDrag(const juce::MouseEvent& e)
 
 void FaceControl::mouseUp(const juce::MouseEvent&)
 {
-    if (dragging && attachment != nullptr)
-        attachment->endGesture();
+    if (dragging && parameter != nullptr)
+        endEdit();
     dragging = false;
 }
 
@@ -553,7 +619,7 @@ void FaceControl::mouseDoubleClick(const juce::MouseEvent& e)
 void FaceControl::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     // A drag holds the gesture already; the wheel waits for it to end.
-    if (spec.kind != Kind::knob || attachment == nullptr || host.isLearnMode() || dragging)
+    if (spec.kind != Kind::knob || parameter == nullptr || host.isLearnMode() || dragging)
         return;
 
     float d = std::abs(wheel.deltaX) < std::abs(wheel.deltaY) ? wheel.deltaY : -wheel.deltaX;
@@ -561,7 +627,7 @@ void FaceControl::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWhe
         return;
     if (!wheelGesture)
     {
-        attachment->beginGesture();
+        beginEdit();
         wheelGesture = true;
     }
     if (wheel.isReversed)
@@ -664,16 +730,11 @@ float FaceControl::vuDeflectionTarget(const UiFeed& f) const
     return positionForDb(db - spec.refDbfs - offset);
 }
 
-void FaceControl::feed(const UiFeed& f)
+bool FaceControl::feed(const UiFeed& f)
 {
     if (spec.kind == Kind::vu)
     {
-        const float before = needlePos;
         needle::advance(needlePos, needleVel, vuDeflectionTarget(f), f.dt);
-        // A needle at rest draws the same frame: no paint.
-        if (needlePos != before || !fedOnce)
-            repaint();
-        fedOnce = true;
     }
     else if (spec.kind == Kind::lamp)
     {
@@ -690,22 +751,14 @@ void FaceControl::feed(const UiFeed& f)
             lampDb = peak > 0.0f ? std::max(20.0f * std::log10(peak), silenceDb) : silenceDb;
             lampDbValid = true;
         }
-        // What lampIsLit reads, without its lookups (they allocate): a repaint when any moved.
-        const LampInputs now{lampBypass != nullptr ? lampBypass->getValue() : 0.0f,
-                             lampShown != nullptr ? lampShown->getValue() : 0.0f,
-                             processor.taps.lastGr.load(std::memory_order_relaxed), lampDb,
-                             lampDbValid};
-        if (!fedOnce || !(now == lampFed))
-            repaint();
-        lampFed = now;
-        fedOnce = true;
     }
+    return refresh();
 }
 
 bool FaceControl::lampIsLit() const
 {
-    auto* bypass = processor.parameter(bypassId);
-    const bool powered = bypass != nullptr && bypass->getValue() < 0.5f;
+    const bool powered =
+        bypass != nullptr && bypass->getValue() < 0.5f && !processor.isHostBypassed();
     const float lastGr = processor.taps.lastGr.load(std::memory_order_relaxed);
     const auto& source = spec.source;
 
@@ -719,26 +772,19 @@ bool FaceControl::lampIsLit() const
         return powered && lastGr < -0.1f;
     if (source == "below")
         return powered && lastGr >= -0.1f;
-    if (source.containsChar(':') && !source.startsWith(viewPrefix))
+    if (lampSource == LampSource::none)
+        return false;
+    bool lit = false;
+    if (lampSource == LampSource::gr)
+        lit = -lastGr >= lampThreshold;
+    else if (lampSource == LampSource::level)
+        lit = lampDbValid && lampDb >= lampThreshold;
+    else if (lampSource == LampSource::param && lampParam != nullptr)
     {
-        const auto k = source.upToFirstOccurrenceOf(":", false, false);
-        const auto x = source.fromFirstOccurrenceOf(":", false, false);
-        bool lit = false;
-        if (k == "gr")
-            lit = -lastGr >= x.getFloatValue();
-        else if (k == "in" || k == "out")
-            lit = lampDbValid && lampDb >= x.getFloatValue();
-        else if (k == "param")
-        {
-            if (auto* shown = processor.parameter(x))
-            {
-                const bool stepped = shown->isBoolean() || shown->isDiscrete();
-                lit = stepped ? shown->getValue() >= 0.5f : shown->getValue() > 0.0001f;
-            }
-        }
-        return lit && powered;
+        const bool stepped = lampParam->isBoolean() || lampParam->isDiscrete();
+        lit = stepped ? lampParam->getValue() >= 0.5f : lampParam->getValue() > 0.0001f;
     }
-    return false;
+    return lit && powered;
 }
 
 } // namespace qelmora::hw

@@ -14,7 +14,7 @@
 // the panel art) or of the display unit's strip (a key or a segmented switch), built from one
 // ControlSpec.
 //
-// Binding: a control shows and sets one host parameter through a framework attachment, or, when
+// Binding: a control shows and sets one host parameter, or, when
 // its param reads "view:<name>", an integer view property of the processor. A position is the
 // bound value as 0..1: the normalised value (1 - value when inverted), lit or not for a lit-value
 // button, the masked bits of a discrete index for a bit-mask control, index / (n - 1) for a view
@@ -27,9 +27,9 @@
 // history checkpoints on gesture starts, so each of these is one undo step; the override click,
 // which changes two parameters, takes its own checkpoint and suspends the others.
 //
-// Threads: message thread only. A parameter changed on another thread (host automation) reaches
-// the control through the attachment, which delivers its callback asynchronously on the message
-// thread; nothing here repaints from anywhere else.
+// Threads: message thread only. The control listens to no parameter: a host's automation comes on
+// its audio thread, where nothing of the editor may run. The UI tick (feed) reads what the
+// control shows and repaints when that changed; a change made here repaints at once.
 namespace qelmora::hw
 {
 
@@ -94,8 +94,12 @@ public:
     float positionForDb(float db) const;
     float restValue() const;
     float vuDeflectionTarget(const UiFeed& feed) const;
-    // Moves a needle, takes a lamp's level; called once per UI tick.
-    void feed(const UiFeed& feed);
+    // Moves a needle, takes a lamp's level, and refreshes; called once per UI tick. True when
+    // the control repainted.
+    bool feed(const UiFeed& feed);
+    // Repaints (and renews a hovered tooltip) when what the control shows changed since the
+    // last call; true when it did.
+    bool refresh();
     bool lampIsLit() const;
 
     //==============================================================================================
@@ -123,7 +127,6 @@ public:
     const LookAndFeel& lookAndFeel;
     const ControlSpec spec;
     juce::RangedAudioParameter* parameter = nullptr;
-    std::unique_ptr<juce::ParameterAttachment> attachment;
     juce::Image filmstripImage, capImage, stripImage;
 
     // Set by the owner right after construction.
@@ -139,6 +142,27 @@ public:
     static constexpr int wheelGestureMs = 650;
 
 private:
+    // What the control shows, compared from tick to tick.
+    struct Shown
+    {
+        float position = -1.0f;
+        bool lit = false;
+        float needle = 0.0f;
+        const juce::String* mode = nullptr;
+        bool operator==(const Shown& o) const
+        {
+            return position == o.position && lit == o.lit && needle == o.needle && mode == o.mode;
+        }
+    };
+    Shown shownNow() const;
+    // The parameter's value; the bypass reads as on while the host bypasses the plug-in.
+    float shownValue() const;
+    // Gestures and values from the editor, on the message thread; the undo history checkpoints.
+    void beginEdit();
+    void endEdit();
+    void setPlain(float plain, bool completeGesture); // only when the value changes
+    void show();                                      // repaints, renews a hovered tooltip
+
     juce::Point<float> centre() const;    // rotation centre, component pixels
     juce::Point<float> artOrigin() const; // top left of the art area, art pixels
     int discreteSteps() const;            // the bound parameter's steps for bit masks
@@ -159,21 +183,20 @@ private:
     float lampDb = -120.0f;
     bool lampDbValid = false;
     float needlePos = 0.0f, needleVel = 0.0f;
-    // What the last tick found, to repaint a needle or lamp only when it changed.
-    struct LampInputs
+    juce::RangedAudioParameter* bypass = nullptr;
+    bool showsBypass = false; // bound to the bypass parameter
+    enum class LampSource
     {
-        float bypass = 0.0f, shown = 0.0f, gr = 0.0f, db = 0.0f;
-        bool dbValid = false;
-        bool operator==(const LampInputs& o) const noexcept
-        {
-            return bypass == o.bypass && shown == o.shown && gr == o.gr && db == o.db &&
-                   dbValid == o.dbValid;
-        }
+        none,  // no "kind:x" source
+        gr,    // "gr:x"
+        level, // "in:x", "out:x"
+        param, // "param:x"
+        other, // another kind: never lit
     };
-    bool fedOnce = false;
-    LampInputs lampFed;
-    juce::RangedAudioParameter* lampBypass = nullptr; // read by a lamp's tick
-    juce::RangedAudioParameter* lampShown = nullptr;  // a "param:" lamp's parameter
+    LampSource lampSource = LampSource::none;
+    float lampThreshold = 0.0f;
+    juce::RangedAudioParameter* lampParam = nullptr;
+    Shown lastShown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FaceControl)
 };

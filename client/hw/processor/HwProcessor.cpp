@@ -238,6 +238,7 @@ void Processor::runBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
                          bool hostBypass) noexcept
 {
     const ScopedFlushDenormals noDenormals;
+    hostBypassed.store(hostBypass, std::memory_order_relaxed);
 
     midiLearn.processMidi(midi);
 
@@ -407,6 +408,11 @@ const ParamSpec* Processor::paramSpec(const juce::String& id) const
 juce::RangedAudioParameter* Processor::parameter(const juce::String& id) const
 {
     return parameterTree.getParameter(id);
+}
+
+bool Processor::isBypassedNow() const noexcept
+{
+    return isHostBypassed() || (bypassParam != nullptr && bypassParam->getValue() >= 0.5f);
 }
 
 int Processor::bypassIndex() const

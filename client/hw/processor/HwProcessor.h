@@ -55,6 +55,12 @@ public:
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
 
+    // Set by the audio thread on every block: whether the host bypassed it (processBlockBypassed).
+    // The editor reads it on its tick; an LV2 host bypasses only this way.
+    bool isHostBypassed() const noexcept { return hostBypassed.load(std::memory_order_relaxed); }
+    // The plug-in is bypassed, by its parameter or by the host.
+    bool isBypassedNow() const noexcept;
+
     // Message thread or preparation: tells the host, and the dry delay follows.
     void reportLatency(int samples);
     // Whether the latency watch runs (only for a port whose latency may change).
@@ -185,6 +191,7 @@ private:
     double lastSampleRate = 0.0;         // 0: never prepared
     std::atomic<int> portLatency{0};     // written by the audio thread, read by the watch
     std::atomic<int> reportedLatency{0}; // what the host holds; the dry delay follows it
+    std::atomic<bool> hostBypassed{false};
 
     static constexpr int latencyWatchHz = 10;
     static constexpr int minDryRing = 4096; // the bypass path must cover a latency this long

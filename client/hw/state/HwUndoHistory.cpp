@@ -20,15 +20,11 @@ UndoHistory::UndoHistory(juce::AudioProcessor& processor, int limitIn,
                          const juce::CriticalSection& stateLock)
     : parameters(processor.getParameters()), lock(stateLock), limit(juce::jmax(1, limitIn))
 {
-    for (auto* p : parameters)
-        p->addListener(this);
 }
 
 UndoHistory::~UndoHistory()
 {
     lifetime->end();
-    for (auto* p : parameters)
-        p->removeListener(this);
 }
 
 Snapshot UndoHistory::capture() const
@@ -199,12 +195,18 @@ UndoHistory::Stacks UndoHistory::copyStacks() const
     return stacks;
 }
 
-void UndoHistory::parameterGestureChanged(int, bool gestureIsStarting)
+void UndoHistory::gestureStarting()
 {
     // Gestures begun on host threads are not the user's and are not recorded.
-    if (gestureIsStarting && juce::MessageManager::existsAndIsCurrentThread() &&
-        applying.load() == 0 && suspendCount.load() == 0)
+    if (juce::MessageManager::existsAndIsCurrentThread() && applying.load() == 0 &&
+        suspendCount.load() == 0)
         checkpoint();
+}
+
+void UndoHistory::beginGesture(juce::AudioProcessorParameter& parameter)
+{
+    gestureStarting();
+    parameter.beginChangeGesture();
 }
 
 } // namespace qelmora::hw

@@ -23,13 +23,15 @@ struct Snapshot
     bool operator!=(const Snapshot& other) const { return !(*this == other); }
 };
 
-// Undo and redo of control changes as whole-parameter snapshots, taken when a gesture starts.
+// Undo and redo of control changes as whole-parameter snapshots, taken when the editor starts a
+// gesture (beginGesture).
 //
 // Threads: checkpoints come only from the message thread. The stacks may also be cleared or
 // exchanged by a host thread restoring its state, so every touch of them holds the lock (the
-// processor's state lock). Parameters are never set while that lock is held: a
-// parameter calls its listeners under its own lock, and our gesture listener takes this one.
-class UndoHistory : private juce::AudioProcessorParameter::Listener
+// processor's state lock). Parameters are never set while that lock is held. The history listens
+// to no parameter: a host's value changes arrive on its audio thread, which must find no
+// listener of ours there.
+class UndoHistory
 {
 public:
     struct Stacks
@@ -42,10 +44,15 @@ public:
     // Shares the owner's state lock, so that one lock orders all non-parameter state; the lock
     // must outlive the history.
     UndoHistory(juce::AudioProcessor& processor, int limit, const juce::CriticalSection& stateLock);
-    ~UndoHistory() override;
+    ~UndoHistory();
 
     Snapshot capture() const;
     void checkpoint();
+    // How the editor opens a change gesture on a parameter: a checkpoint first, unless on a host
+    // thread, inside a bulk change or while a snapshot is applied; then the host's gesture.
+    void beginGesture(juce::AudioProcessorParameter& parameter);
+    // The checkpoint of beginGesture alone, for code that opens the host's gestures itself.
+    void gestureStarting();
     // Undo, redo and apply belong to the message thread. Called from any other thread they are
     // posted there and return at once (dropped if the history is gone by then).
     void undo();
@@ -100,9 +107,6 @@ public:
     std::atomic<int> suspendCount{0};
 
 private:
-    void parameterValueChanged(int, float) override {}
-    void parameterGestureChanged(int index, bool gestureIsStarting) override;
-
     void dropStaleFutureLocked();
     int firstDifferentLocked(const Snapshot& now) const;
     void checkpointIfUser();
