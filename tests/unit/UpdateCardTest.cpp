@@ -464,7 +464,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CardWholeText, ::testing::ValuesIn(wholeTextCase
 struct LongNotesCase
 {
     const char* name;
-    juce::String notes;
+    const char* spacing; // after each run of the alphabet
+    int length;
     bool cut;
 };
 
@@ -475,20 +476,22 @@ class CardLongNotes : public CardTest, public ::testing::WithParamInterface<Long
 const juce::String notesCutMark =
     dots + "\n\n(The rest of the release notes is too long to show here.)";
 
-juce::String lettersWithout(const juce::String& spacing, int length)
+// Built when a case runs, not when the cases are listed: every test process lists them all.
+juce::String lettersWithout(const std::string& spacing, int length)
 {
-    juce::String text;
-    text.preallocateBytes(static_cast<size_t>(length) + 1);
-    const juce::String alphabet = "abcdefghijklmnopqrstuvwxyz0123456789" + spacing;
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789" + spacing;
+    std::string text;
+    text.reserve(static_cast<size_t>(length));
     for (int i = 0; i < length; ++i)
-        text += alphabet[i % alphabet.length()];
-    return text;
+        text += alphabet[static_cast<size_t>(i) % alphabet.size()];
+    return juce::String(text);
 }
 
 TEST_P(CardLongNotes, ShowTheirStartAndAreBounded)
 {
     const auto& c = GetParam();
-    Access::show(*checker, UpdateChecker::available, namedRelease(name, c.notes), someInstaller());
+    const auto notes = lettersWithout(c.spacing, c.length);
+    Access::show(*checker, UpdateChecker::available, namedRelease(name, notes), someInstaller());
     const auto shown = part<juce::TextEditor>("notes").getText();
 
     EXPECT_EQ(shown.endsWith(notesCutMark), c.cut);
@@ -503,9 +506,9 @@ TEST_P(CardLongNotes, ShowTheirStartAndAreBounded)
         longest = std::max(longest, run);
     }
     EXPECT_LE(longest, 128);
-    const auto unbroken = c.notes.containsChar('\n') ? kept : kept.removeCharacters("\n");
-    EXPECT_TRUE(c.notes.startsWith(unbroken.trimEnd()));
-    EXPECT_GE(unbroken.length(), std::min(c.notes.length(), 16384) - 1);
+    const auto unbroken = notes.containsChar('\n') ? kept : kept.removeCharacters("\n");
+    EXPECT_TRUE(notes.startsWith(unbroken.trimEnd()));
+    EXPECT_GE(unbroken.length(), std::min(notes.length(), 16384) - 1);
 
     // Laid out again at another size, and drawn: the start of the notes is on the card.
     window.setSize(640, 480);
@@ -518,14 +521,13 @@ TEST_P(CardLongNotes, ShowTheirStartAndAreBounded)
     EXPECT_GT(inked, 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CardLongNotes,
-    ::testing::Values(LongNotesCase{"NoSpaces700k", lettersWithout("", 700000), true},
-                      LongNotesCase{"Spaced700k", lettersWithout(" ", 700000), true},
-                      LongNotesCase{"ShortLines", lettersWithout("\n", 16000), false},
-                      LongNotesCase{"Exactly16Ki", lettersWithout(" ", 16384), false},
-                      LongNotesCase{"OneMore", lettersWithout(" ", 16385), true}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CardLongNotes,
+                         ::testing::Values(LongNotesCase{"NoSpaces700k", "", 700000, true},
+                                           LongNotesCase{"Spaced700k", " ", 700000, true},
+                                           LongNotesCase{"ShortLines", "\n", 16000, false},
+                                           LongNotesCase{"Exactly16Ki", " ", 16384, false},
+                                           LongNotesCase{"OneMore", " ", 16385, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 //==============================================================================
 struct WidthCase

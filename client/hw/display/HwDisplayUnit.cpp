@@ -228,6 +228,12 @@ void DisplayUnit::feed(const UiFeed& feed)
         }
 }
 
+juce::Rectangle<int> DisplayUnit::badgeArea(const FaceControl& c)
+{
+    // Wide enough for any value text under a strip knob.
+    return {c.getBounds().getCentreX() - 60, c.getBottom(), 120, 18};
+}
+
 bool DisplayUnit::Key::sameAs(const Key& other) const noexcept
 {
     return valid && other.valid && bypassed == other.bypassed && values == other.values &&
