@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building and testing need.
+# Installs the Debian 12 packages that building and testing need. With arguments, also the
+# packages of the tools that CI does not run:
+#   peers       peer equalisers that the host-loop benchmark measures beside ours
+#   screenshot  what scripts/make-screenshot.sh plays through the standalone application
 set -euo pipefail
 
 packages=(
@@ -15,6 +18,14 @@ packages=(
     openssl iproute2
     ardour # ardour7-lua, for the Ardour session stage of scripts/test.sh
 )
+for group in "$@"; do
+    case "$group" in
+        peers) packages+=(x42-plugins zam-plugins) ;;
+        screenshot) packages+=(jackd2 libasound2-plugins gstreamer1.0-tools gstreamer1.0-plugins-base
+                               gstreamer1.0-plugins-good) ;;
+        *) echo "deps.sh: no package group \"$group\" (peers, screenshot)" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
