@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Measures the figures of the README's performance table in one run and prints its rows.
+#
+# Builds the two benchmark targets in build/release (configured as scripts/test.sh configures
+# it), then runs each benchmark 9 times, interleaved, and keeps the fastest repetition: other
+# work on a shared machine only ever adds time. The peer equalisers are measured where their
+# Debian packages are installed (scripts/deps.sh peers); the editor's benchmarks run on a virtual
+# display of their own. The raw results stay in build/release/perf/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/release
+out="$build/perf"
+repetitions=(--benchmark_repetitions=9 --benchmark_enable_random_interleaving=true)
+
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    launcher=()
+    command -v ccache >/dev/null &&
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=ON \
+        -DQM_BUILD_BENCH=ON -DQM_ARTGEN=ON "${launcher[@]}"
+fi
+cmake --build "$build" --parallel "${QM_JOBS:-$(nproc)}" --target qm_bench qm_host_bench
+mkdir -p "$out"
+
+echo "== qm_bench: the engine, the processor and the editor" >&2
+tests/support/own-display.sh "$build/bench/qm_bench" "${repetitions[@]}" \
+    --benchmark_filter='^(BM_EngineInPlace|BM_ProcessBlockStreamsOff)/(1|32|512)/1$|Editor|ResponseProbe' \
+    --benchmark_out="$out/qm_bench.json" --benchmark_out_format=json >&2
+echo "== qm_host_bench: the built LV2, its peers and the pass-through in a host loop" >&2
+"$build/bench/host/qm_host_bench_artefacts/Release/qm_host_bench" "${repetitions[@]}" \
+    --benchmark_out="$out/qm_host_bench.json" --benchmark_out_format=json >&2
+
+python3 - "$out/qm_bench.json" "$out/qm_host_bench.json" <<'EOF'
+import json
+import sys
+
+UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+fastest = {}  # benchmark name: seconds, the fastest repetition
+context = None
+for path in sys.argv[1:]:
+    data = json.load(open(path))
+    context = context or data["context"]
+    for b in data["benchmarks"]:
+        if b.get("run_type") != "iteration" or b.get("error_occurred"):
+            continue
+        # Per stereo frame where the benchmark counts frames, else per call; CPU time.
+        t = b["per_frame"] if "per_frame" in b else b["cpu_time"] * UNIT[b["time_unit"]]
+        name = b["run_name"]
+        fastest[name] = min(t, fastest.get(name, t))
+
+
+def text(seconds):
+    for unit, scale in (("ms", 1e-3), ("µs", 1e-6), ("ns", 1e-9)):
+        if seconds >= scale or unit == "ns":
+            v = seconds / scale
+            return f"{v:.3g} {unit}" if v < 1000 else f"{v:.0f} {unit}"
+
+
+def figures(*names):
+    if any(n not in fastest for n in names):
+        return "not measured"
+    return " · ".join(text(fastest[n]) for n in names)
+
+
+def blocks(name, suffix=""):
+    return figures(*(f"{name}/{n}{suffix}" for n in (1, 32, 512)))
+
+
+def ratio(a, b):
+    return f"{fastest[a] / fastest[b]:.2f}" if a in fastest and b in fastest else "not measured"
+
+
+host = "BM_HostLv2AllIn"
+rows = [
+    ("QM-L2 Channel EQ, the built LV2 in a host", blocks(host)),
+    ("fil4 (x42-plugins), stereo", blocks("BM_HostPeerFil4AllIn")),
+    ("ZamEQ2 (zam-plugins), mono: two instances", blocks("BM_HostPeerZamEQ2AllIn")),
+    ("a pass-through plug-in built with the same wrapper", blocks("BM_HostLv2PassThrough")),
+    ("the EQ engine alone", blocks("BM_EngineInPlace", "/1")),
+    ("the processor's whole `processBlock`", blocks("BM_ProcessBlockStreamsOff", "/1")),
+    ("`processBlock` ÷ the engine, 512 frames (goal: at most 1.05)",
+     ratio("BM_ProcessBlockStreamsOff/512/1", "BM_EngineInPlace/512/1")),
+    ("`processBlock` at 32 frames ÷ at 512, a frame (goal: at most 1.15)",
+     ratio("BM_ProcessBlockStreamsOff/32/1", "BM_ProcessBlockStreamsOff/512/1")),
+    ("a UI tick, painting excluded: every tap full · nothing ready",
+     figures("EditorTickFull", "EditorTickEmpty")),
+    ("one response measurement of the EQ curve: defaults · all in",
+     figures("ResponseProbe/0", "ResponseProbe/1")),
+]
+known = {"EditorTickFull", "EditorTickEmpty"}
+for name in sorted(fastest):
+    if "Editor" in name and name not in known:
+        rows.append((f"`{name}`", text(fastest[name])))
+
+print(f"\n{context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, "
+      f"load average {' '.join(f'{v:.1f}' for v in context.get('load_avg', []))}; "
+      "fastest of 9 interleaved repetitions, per stereo frame at 1 · 32 · 512 frames a block\n")
+print("| measured | figure |")
+print("|---|---|")
+for label, value in rows:
+    print(f"| {label} | {value} |")
+EOF
