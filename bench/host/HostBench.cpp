@@ -55,14 +55,15 @@ const Subject ours{"BM_HostLv2AllIn",
 
 const Subject passThrough{"BM_HostLv2PassThrough", QM_PASS_URI, nullptr, {}};
 
-// The peers with every section in: gains of about +5 dB, the filters on.
+// The peers with every section in, boosted or cut by about 5 dB, and the filters in near where
+// ours are (about 116 Hz and 14 kHz).
 const std::vector<Subject> peers{
     {"BM_HostPeerFil4AllIn",
      "http://gareus.org/oss/lv2/fil4#stereo",
      "x42-plugins",
      {{"Highpass", 1.0f},
       {"Lowpass", 1.0f},
-      {"Highpass Frequency", 0.3f},
+      {"Highpass Frequency", 0.09f},
       {"Lowpass Frequency", 0.7f},
       {"Lowshelf", 1.0f},
       {"Highshelf", 1.0f},
