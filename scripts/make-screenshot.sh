@@ -16,49 +16,79 @@ output="$(realpath -m "${1:-docs/editor.png}")"
 
 if [ -z "${QM_SCREENSHOT_DISPLAY:-}" ]; then
     scripts/deps.sh screenshot
-    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
-    if [ ! -f "$build/CMakeCache.txt" ]; then
-        launcher=()
-        command -v ccache >/dev/null &&
-            launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-        cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=ON \
-            -DQM_BUILD_BENCH=ON -DQM_ARTGEN=ON "${launcher[@]}"
-    fi
-    cmake --build "$build" --parallel "${QM_JOBS:-$(nproc)}" --target QmL2Eq_Standalone
+    source scripts/release-build.sh
+    qm_release_build QmL2Eq_Standalone
     # Never on the desktop: another window there could cover the editor.
     QM_SCREENSHOT_DISPLAY=1 exec tests/support/own-display.sh "$0" "$output"
 fi
 
 work="$(mktemp -d)"
 pids=()
+server=""
+# The JACK server only leaves the machine's registry of servers when it stops on an interrupt
+# after its clients have gone. It may miss an interrupt sent while it starts, and a second one
+# while it stops ends it before it has left: ask again only until it says it caught one.
+running() {
+    local state
+    state="$(ps -o stat= -p "$1" 2>/dev/null)" && [[ "$state" != Z* ]]
+}
+stop_server() {
+    for _ in $(seq 1 100); do
+        running "$server" || return 0
+        grep -q "caught signal" "$work/jackd.log" || kill -INT "$server" 2>/dev/null || true
+        sleep 0.2
+    done
+    kill -KILL "$server" 2>/dev/null || true
+}
+stop_client() {
+    kill -INT "$1" 2>/dev/null || return 0
+    for _ in $(seq 1 25); do
+        running "$1" || return 0
+        sleep 0.2
+    done
+    kill -KILL "$1" 2>/dev/null || true
+}
 cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do stop_client "$pid"; done
+    [ -n "$server" ] && stop_server
     wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A server of this run's own, so that another one on the machine is left alone.
-export JACK_DEFAULT_SERVER="qm-screenshot-$$"
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-pids+=($!)
 until_ready() {
     for _ in $(seq 1 100); do
         "$@" && return 0
         sleep 0.1
     done
-    echo "make-screenshot: the sound did not start" >&2
+    return 1
+}
+failed() {
+    echo "make-screenshot: $1" >&2
     cat "$work"/*.log >&2
     exit 1
 }
 server_ready() { jack_lsp >/dev/null 2>&1; }
-until_ready server_ready
+
+# A server of its own name, so that another one on the machine is left alone; a server that
+# ended without leaving the registry is taken over by the next one of the same name. The
+# registry holds only a few servers at a time: while it is full, wait for a place.
+export JACK_DEFAULT_SERVER="qm-screenshot" JACK_NO_START_SERVER=1
+for attempt in $(seq 1 30); do
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+    server=$!
+    until_ready server_ready && break
+    stop_server
+    server=""
+    [ "$attempt" -eq 30 ] && failed "the JACK server did not start"
+    sleep 2
+done
 gst-launch-1.0 -q audiotestsrc wave=pink-noise volume=0.25 \
     ! audio/x-raw,format=F32LE,rate=48000,channels=2 \
     ! jackaudiosink name=noise client-name=qmnoise connect=none >"$work/gst.log" 2>&1 &
 pids+=($!)
 noise_ready() { jack_lsp 2>/dev/null | grep -q '^qmnoise:out_noise_2$'; }
-until_ready noise_ready
+until_ready noise_ready || failed "the noise source did not start"
 
 # The application's default ALSA device: its input from the noise, its output to the server.
 cat >"$work/asound.conf" <<'EOF'

@@ -4,8 +4,8 @@
 # Builds the two benchmark targets in build/release (configured as scripts/test.sh configures
 # it), then runs each benchmark 9 times, interleaved, and keeps the fastest repetition: other
 # work on a shared machine only ever adds time. The peer equalisers are measured where their
-# Debian packages are installed (scripts/deps.sh peers); the editor's benchmarks run on a virtual
-# display of their own. The raw results stay in build/release/perf/.
+# Debian packages are installed (scripts/deps.sh peers). Both programs start the framework's
+# graphics, and run on a virtual display of their own. The raw results stay in build/release/perf/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,15 +13,8 @@ build=build/release
 out="$build/perf"
 repetitions=(--benchmark_repetitions=9 --benchmark_enable_random_interleaving=true)
 
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    launcher=()
-    command -v ccache >/dev/null &&
-        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=ON \
-        -DQM_BUILD_BENCH=ON -DQM_ARTGEN=ON "${launcher[@]}"
-fi
-cmake --build "$build" --parallel "${QM_JOBS:-$(nproc)}" --target qm_bench qm_host_bench
+source scripts/release-build.sh
+qm_release_build qm_bench qm_host_bench
 mkdir -p "$out"
 
 echo "== qm_bench: the engine, the processor and the editor" >&2
@@ -29,7 +22,8 @@ tests/support/own-display.sh "$build/bench/qm_bench" "${repetitions[@]}" \
     --benchmark_filter='^(BM_EngineInPlace|BM_ProcessBlockStreamsOff)/(1|32|512)/1$|Editor|ResponseProbe' \
     --benchmark_out="$out/qm_bench.json" --benchmark_out_format=json >&2
 echo "== qm_host_bench: the built LV2, its peers and the pass-through in a host loop" >&2
-"$build/bench/host/qm_host_bench_artefacts/Release/qm_host_bench" "${repetitions[@]}" \
+tests/support/own-display.sh "$build/bench/host/qm_host_bench_artefacts/Release/qm_host_bench" \
+    "${repetitions[@]}" \
     --benchmark_out="$out/qm_host_bench.json" --benchmark_out_format=json >&2
 
 python3 - "$out/qm_bench.json" "$out/qm_host_bench.json" <<'EOF'
@@ -55,7 +49,7 @@ def text(seconds):
     for unit, scale in (("ms", 1e-3), ("µs", 1e-6), ("ns", 1e-9)):
         if seconds >= scale or unit == "ns":
             v = seconds / scale
-            return f"{v:.3g} {unit}" if v < 1000 else f"{v:.0f} {unit}"
+            return (f"{v:#.3g}".rstrip(".") if v < 1000 else f"{v:.0f}") + f" {unit}"
 
 
 def figures(*names):
