@@ -4,6 +4,7 @@
 #   peers       peer equalisers that the host-loop benchmark measures beside ours
 #   screenshot  what scripts/make-screenshot.sh plays through the standalone application
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache git
@@ -18,6 +19,7 @@ packages=(
     openssl iproute2
     ardour # ardour7-lua, for the Ardour session stage of scripts/test.sh
 )
+
 for group in "$@"; do
     case "$group" in
         peers) packages+=(x42-plugins zam-plugins) ;;
@@ -27,14 +29,4 @@ for group in "$@"; do
     esac
 done
 
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+qm_install_packages "${packages[@]}"

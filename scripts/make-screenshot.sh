@@ -14,13 +14,10 @@ build=build/release
 app="$build/QmL2Eq_artefacts/Release/Standalone/QM-L2 Channel EQ"
 output="$(realpath -m "${1:-docs/editor.png}")"
 
-if [ -z "${QM_SCREENSHOT_DISPLAY:-}" ]; then
-    scripts/deps.sh screenshot
-    source scripts/release-build.sh
-    qm_release_build QmL2Eq_Standalone
-    # Never on the desktop: another window there could cover the editor.
-    QM_SCREENSHOT_DISPLAY=1 exec tests/support/own-display.sh "$0" "$output"
-fi
+source scripts/lib.sh
+source scripts/release-build.sh
+scripts/deps.sh screenshot
+qm_release_build QmL2Eq_Standalone
 
 work="$(mktemp -d)"
 pids=()
@@ -51,6 +48,7 @@ stop_client() {
 cleanup() {
     for pid in "${pids[@]}"; do stop_client "$pid"; done
     [ -n "$server" ] && stop_server
+    qm_stop_display
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -89,6 +87,10 @@ gst-launch-1.0 -q audiotestsrc wave=pink-noise volume=0.25 \
 pids+=($!)
 noise_ready() { jack_lsp 2>/dev/null | grep -q '^qmnoise:out_noise_2$'; }
 until_ready noise_ready || failed "the noise source did not start"
+
+# Never on the desktop: another window there could cover the editor.
+qm_start_display
+export DISPLAY="$qm_display"
 
 # The application's default ALSA device: its input from the noise, its output to the server.
 cat >"$work/asound.conf" <<'EOF'

@@ -5,28 +5,41 @@
 # it), then runs each benchmark 9 times, interleaved, and keeps the fastest repetition: other
 # work on a shared machine only ever adds time. The peer equalisers are measured where their
 # Debian packages are installed (scripts/deps.sh peers). Both programs start the framework's
-# graphics, and run on a virtual display of their own. The raw results stay in build/release/perf/.
+# graphics, on a virtual display of this run's own. The raw results stay in build/release/perf/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/release
 out="$build/perf"
 repetitions=(--benchmark_repetitions=9 --benchmark_enable_random_interleaving=true)
+filter='^(BM_EngineInPlace|BM_ProcessBlockStreamsOff)/(1|32|512)/1$|EditorTick|EditorPaintNoise|EditorOpenLater|ResponseProbe'
 
+source scripts/lib.sh
 source scripts/release-build.sh
 qm_release_build qm_bench qm_host_bench
 mkdir -p "$out"
+qm_start_display
+trap qm_stop_display EXIT
+export DISPLAY="$qm_display"
 
 echo "== qm_bench: the engine, the processor and the editor" >&2
-tests/support/own-display.sh "$build/bench/qm_bench" "${repetitions[@]}" \
-    --benchmark_filter='^(BM_EngineInPlace|BM_ProcessBlockStreamsOff)/(1|32|512)/1$|Editor|ResponseProbe' \
-    --benchmark_out="$out/qm_bench.json" --benchmark_out_format=json >&2
+"$build/bench/qm_bench" "${repetitions[@]}" \
+    --benchmark_filter="$filter" --benchmark_out="$out/qm_bench.json" --benchmark_out_format=json >&2
+# The first editor of a process decodes the art: each of its repetitions a process of its own.
+firsts=()
+if "$build/bench/qm_bench" --benchmark_list_tests | grep -q '^EditorOpenFirst'; then
+    echo "== qm_bench: the first editor of a process, 9 processes" >&2
+    for i in $(seq 1 9); do
+        "$build/bench/qm_bench" --benchmark_filter='^EditorOpenFirst$' \
+            --benchmark_out="$out/open-first-$i.json" --benchmark_out_format=json >&2
+        firsts+=("$out/open-first-$i.json")
+    done
+fi
 echo "== qm_host_bench: the built LV2, its peers and the pass-through in a host loop" >&2
-tests/support/own-display.sh "$build/bench/host/qm_host_bench_artefacts/Release/qm_host_bench" \
-    "${repetitions[@]}" \
+"$build/bench/host/qm_host_bench_artefacts/Release/qm_host_bench" "${repetitions[@]}" \
     --benchmark_out="$out/qm_host_bench.json" --benchmark_out_format=json >&2
 
-python3 - "$out/qm_bench.json" "$out/qm_host_bench.json" <<'EOF'
+python3 - "$out/qm_bench.json" "$out/qm_host_bench.json" "${firsts[@]}" <<'EOF'
 import json
 import sys
 
@@ -82,11 +95,11 @@ rows = [
      figures("EditorTickFull", "EditorTickEmpty")),
     ("one response measurement of the EQ curve: defaults · all in",
      figures("ResponseProbe/0", "ResponseProbe/1")),
+    ("painting the editor for one UI tick with noise playing, at 1200 × 760 · 2400 × 1520",
+     figures("EditorPaintNoise/1200", "EditorPaintNoise/2400")),
+    ("opening the editor: the first in a process · a later one",
+     figures("EditorOpenFirst/iterations:1", "EditorOpenLater")),
 ]
-known = {"EditorTickFull", "EditorTickEmpty"}
-for name in sorted(fastest):
-    if "Editor" in name and name not in known:
-        rows.append((f"`{name}`", text(fastest[name])))
 
 print(f"\n{context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, "
       f"load average {' '.join(f'{v:.1f}' for v in context.get('load_avg', []))}; "

@@ -6,6 +6,8 @@
 // runs as two instances, one a channel, as hosts run it on a stereo track. Argument: block size.
 // Run it under a profiler to see where a host's time goes.
 
+#include "bench/AllIn.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <benchmark/benchmark.h>
@@ -37,25 +39,19 @@ struct Subject
     std::vector<Setting> everythingIn;
 };
 
-// Every band boosted or cut, both bells, the filters in and a hot input, as in the processor's
-// benchmark.
-const Subject ours{"BM_HostLv2AllIn",
-                   QM_LV2_URI,
-                   nullptr,
-                   {{"Filters In", 1.0f},
-                    {"HF Bell", 1.0f},
-                    {"LF Bell", 1.0f},
-                    {"HF Gain", 0.65f},
-                    {"HMF Gain", 0.65f},
-                    {"LMF Gain", 0.65f},
-                    {"LF Gain", 0.65f},
-                    {"High-Pass Filter", 0.3f},
-                    {"Low-Pass Filter", 0.7f},
-                    {"Input", 0.6f}}};
+std::vector<Setting> ourAllIn()
+{
+    std::vector<Setting> settings;
+    for (const auto& v : qmbench::kAllIn)
+        settings.push_back({v.name, v.value});
+    return settings;
+}
+
+const Subject ours{"BM_HostLv2AllIn", QM_LV2_URI, nullptr, ourAllIn()};
 
 const Subject passThrough{"BM_HostLv2PassThrough", QM_PASS_URI, nullptr, {}};
 
-// The peers with every section in, boosted or cut by about 5 dB, and the filters in near where
+// The peers as ours: every section in and boosted by about 5 dB, and the filters in near where
 // ours are (about 116 Hz and 14 kHz).
 const std::vector<Subject> peers{
     {"BM_HostPeerFil4AllIn",
@@ -74,14 +70,14 @@ const std::vector<Subject> peers{
       {"Lowshelf Gain", 0.65f},
       {"Highshelf Gain", 0.65f},
       {"Gain 1", 0.65f},
-      {"Gain 2", 0.35f},
+      {"Gain 2", 0.65f},
       {"Gain 3", 0.65f},
-      {"Gain 4", 0.35f}}},
+      {"Gain 4", 0.65f}}},
     {"BM_HostPeerZamEQ2AllIn",
      "urn:zamaudio:ZamEQ2",
      "zam-plugins",
      // Its gains run from -50 to +20 dB.
-     {{"Boost/Cut 1", 0.8f}, {"Boost/Cut 2", 0.65f}, {"Boost/Cut L", 0.8f}, {"Boost/Cut H", 0.8f}}},
+     {{"Boost/Cut 1", 0.8f}, {"Boost/Cut 2", 0.8f}, {"Boost/Cut L", 0.8f}, {"Boost/Cut H", 0.8f}}},
 };
 
 bool installed(const char* uri)
