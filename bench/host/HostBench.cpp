@@ -1,6 +1,9 @@
-// The built LV2 in a host loop: loaded through the framework's LV2 hosting as a host would, fed
-// stereo noise in place at 48 kHz, every band and filter in. Beside it, in the same run, a
-// pass-through built with the same wrapper: what the wrapper alone costs. Argument: block size.
+// LV2 plug-ins in a host loop: loaded through the framework's LV2 hosting as a host would, fed
+// stereo noise in place at 48 kHz, every band and filter in. Beside ours, in the same run: a
+// pass-through built with the same wrapper (what the wrapper alone costs), and peer equalisers
+// from Debian's LV2 packages where they are installed (found in /usr/lib/lv2 and
+// /usr/local/lib/lv2); a peer that is not installed is skipped with a message. A mono plug-in
+// runs as two instances, one a channel, as hosts run it on a stereo track. Argument: block size.
 // Run it under a profiler to see where a host's time goes.
 
 #include "bench/AllIn.h"
@@ -10,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -18,6 +22,71 @@ namespace
 {
 
 constexpr double kRate = 48000.0;
+constexpr int kStereo = 2;
+
+// A parameter, by the name the plug-in gives it, and the normalised value it is set to.
+struct Setting
+{
+    const char* name;
+    float value;
+};
+
+struct Subject
+{
+    const char* benchmark;
+    const char* uri;
+    const char* package; // the Debian package of a peer; ours are built here
+    std::vector<Setting> everythingIn;
+};
+
+std::vector<Setting> ourAllIn()
+{
+    std::vector<Setting> settings;
+    for (const auto& v : qmbench::kAllIn)
+        settings.push_back({v.name, v.value});
+    return settings;
+}
+
+const Subject ours{"BM_HostLv2AllIn", QM_LV2_URI, nullptr, ourAllIn()};
+
+const Subject passThrough{"BM_HostLv2PassThrough", QM_PASS_URI, nullptr, {}};
+
+// The peers as ours: every section in and boosted by about 5 dB, and the filters in near where
+// ours are (about 116 Hz and 14 kHz).
+const std::vector<Subject> peers{
+    {"BM_HostPeerFil4AllIn",
+     "http://gareus.org/oss/lv2/fil4#stereo",
+     "x42-plugins",
+     {{"Highpass", 1.0f},
+      {"Lowpass", 1.0f},
+      {"Highpass Frequency", 0.09f},
+      {"Lowpass Frequency", 0.7f},
+      {"Lowshelf", 1.0f},
+      {"Highshelf", 1.0f},
+      {"Section 1", 1.0f},
+      {"Section 2", 1.0f},
+      {"Section 3", 1.0f},
+      {"Section 4", 1.0f},
+      {"Lowshelf Gain", 0.65f},
+      {"Highshelf Gain", 0.65f},
+      {"Gain 1", 0.65f},
+      {"Gain 2", 0.65f},
+      {"Gain 3", 0.65f},
+      {"Gain 4", 0.65f}}},
+    {"BM_HostPeerZamEQ2AllIn",
+     "urn:zamaudio:ZamEQ2",
+     "zam-plugins",
+     // Its gains run from -50 to +20 dB.
+     {{"Boost/Cut 1", 0.8f}, {"Boost/Cut 2", 0.8f}, {"Boost/Cut L", 0.8f}, {"Boost/Cut H", 0.8f}}},
+};
+
+bool installed(const char* uri)
+{
+    juce::LV2PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, uri);
+    return !found.isEmpty();
+}
 
 std::unique_ptr<juce::AudioPluginInstance> load(const juce::String& uri, int blockSize)
 {
@@ -36,53 +105,67 @@ std::unique_ptr<juce::AudioPluginInstance> load(const juce::String& uri, int blo
     return instance;
 }
 
-// The benchmarks' "all in"; parameters are found by name.
-void setEverythingIn(juce::AudioPluginInstance& p)
+// The name of the first setting the plug-in has no parameter for, or empty.
+juce::String apply(juce::AudioPluginInstance& p, const std::vector<Setting>& settings)
 {
-    for (auto* param : p.getParameters())
-        for (const auto& v : qmbench::kAllIn)
-            if (param->getName(64) == v.name)
-                param->setValueNotifyingHost(v.value);
+    for (const auto& s : settings)
+    {
+        const auto& params = p.getParameters();
+        const auto it = std::find_if(params.begin(), params.end(),
+                                     [&](auto* param) { return param->getName(64) == s.name; });
+        if (it == params.end())
+            return s.name;
+        (*it)->setValueNotifyingHost(s.value);
+    }
+    return {};
 }
 
-void run(benchmark::State& state, const juce::String& uri, bool everythingIn)
+void run(benchmark::State& state, const Subject& subject)
 {
     const int n = static_cast<int>(state.range(0));
-    auto plugin = load(uri, n);
-    if (plugin == nullptr)
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+    instances.push_back(load(subject.uri, n));
+    if (instances[0] == nullptr)
     {
         state.SkipWithError("the LV2 bundle was not found");
         return;
     }
-    if (everythingIn)
-        setEverythingIn(*plugin);
+    const bool mono = instances[0]->getTotalNumOutputChannels() == 1;
+    if (mono)
+        instances.push_back(load(subject.uri, n));
+    for (auto& instance : instances)
+    {
+        const auto missing = apply(*instance, subject.everythingIn);
+        if (missing.isNotEmpty())
+        {
+            state.SkipWithError(("the plug-in has no parameter \"" + missing + "\"").toRawUTF8());
+            return;
+        }
+    }
 
     juce::Random random(1);
-    juce::AudioBuffer<float> source(2, n), buffer(2, n);
-    for (int ch = 0; ch < 2; ++ch)
+    juce::AudioBuffer<float> source(kStereo, n), buffer(kStereo, n);
+    for (int ch = 0; ch < kStereo; ++ch)
         for (int i = 0; i < n; ++i)
             source.setSample(ch, i, random.nextFloat() - 0.5f);
+    // A mono instance sees its own channel of the stereo buffer.
+    std::vector<juce::AudioBuffer<float>> views;
+    for (int ch = 0; ch < static_cast<int>(instances.size()); ++ch)
+        views.emplace_back(buffer.getArrayOfWritePointers() + ch, mono ? 1 : kStereo, n);
     juce::MidiBuffer midi;
     const juce::ScopedNoDenormals noDenormals;
     for (auto _ : state)
     {
         buffer.makeCopyOf(source, true);
-        plugin->processBlock(buffer, midi);
+        for (size_t i = 0; i < instances.size(); ++i)
+            instances[i]->processBlock(views[i], midi);
         benchmark::ClobberMemory();
     }
-    plugin->releaseResources();
+    for (auto& instance : instances)
+        instance->releaseResources();
     state.counters["per_frame"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
-}
-
-void BM_HostLv2AllIn(benchmark::State& state)
-{
-    run(state, QM_LV2_URI, true);
-}
-void BM_HostLv2PassThrough(benchmark::State& state)
-{
-    run(state, QM_PASS_URI, false);
 }
 
 double fastest(const std::vector<double>& v)
@@ -97,14 +180,19 @@ void blockSizes(benchmark::internal::Benchmark* b)
     b->ComputeStatistics("min", fastest);
 }
 
-BENCHMARK(BM_HostLv2AllIn)->Apply(blockSizes);
-BENCHMARK(BM_HostLv2PassThrough)->Apply(blockSizes);
+void add(const Subject& subject)
+{
+    benchmark::RegisterBenchmark(subject.benchmark,
+                                 [&subject](benchmark::State& state) { run(state, subject); })
+        ->Apply(blockSizes);
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // LV2 bundles are looked for under $HOME/.lv2: give this run a home of its own.
+    // LV2 bundles are looked for under $HOME/.lv2 too: give this run a home of its own, so that
+    // an installed copy of ours is not the one measured.
     const auto home = juce::File::createTempFile("qm-bench-home");
     home.createDirectory();
     const auto lv2 = home.getChildFile(".lv2");
@@ -116,6 +204,16 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        add(ours);
+        for (const auto& peer : peers)
+        {
+            if (installed(peer.uri))
+                add(peer);
+            else
+                std::fprintf(stderr, "%s: not installed (Debian package %s), skipped\n", peer.uri,
+                             peer.package);
+        }
+        add(passThrough);
         benchmark::RunSpecifiedBenchmarks();
     }
     benchmark::Shutdown();

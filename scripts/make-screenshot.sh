@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Draws docs/editor.png: the editor of the standalone application at its base size, as a user
+# sees it with sound playing, on a virtual display of its own.
+#
+# Pink noise plays through the application so that the spectra show: a JACK server with the
+# dummy driver keeps time without a sound card, GStreamer's test source plays into it, and ALSA's
+# JACK plug-in takes it to the application's ALSA input. A few bands are then boosted and cut
+# with the mouse, as a user would, so that the curve is not flat.
+# Usage: scripts/make-screenshot.sh [OUTPUT.png]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+build=build/release
+app="$build/QmL2Eq_artefacts/Release/Standalone/QM-L2 Channel EQ"
+output="$(realpath -m "${1:-docs/editor.png}")"
+
+source scripts/lib.sh
+source scripts/release-build.sh
+scripts/deps.sh screenshot
+qm_release_build QmL2Eq_Standalone
+
+work="$(mktemp -d)"
+pids=()
+server=""
+# The JACK server only leaves the machine's registry of servers when it stops on an interrupt
+# after its clients have gone. It may miss an interrupt sent while it starts, and a second one
+# while it stops ends it before it has left: ask again only until it says it caught one.
+running() {
+    local state
+    state="$(ps -o stat= -p "$1" 2>/dev/null)" && [[ "$state" != Z* ]]
+}
+stop_server() {
+    for _ in $(seq 1 100); do
+        running "$server" || return 0
+        grep -q "caught signal" "$work/jackd.log" || kill -INT "$server" 2>/dev/null || true
+        sleep 0.2
+    done
+    kill -KILL "$server" 2>/dev/null || true
+}
+stop_client() {
+    kill -INT "$1" 2>/dev/null || return 0
+    for _ in $(seq 1 25); do
+        running "$1" || return 0
+        sleep 0.2
+    done
+    kill -KILL "$1" 2>/dev/null || true
+}
+cleanup() {
+    for pid in "${pids[@]}"; do stop_client "$pid"; done
+    [ -n "$server" ] && stop_server
+    qm_stop_display
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+until_ready() {
+    for _ in $(seq 1 100); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+failed() {
+    echo "make-screenshot: $1" >&2
+    cat "$work"/*.log >&2
+    exit 1
+}
+server_ready() { jack_lsp >/dev/null 2>&1; }
+
+# A server of its own name, so that another one on the machine is left alone; a server that
+# ended without leaving the registry is taken over by the next one of the same name. The
+# registry holds only a few servers at a time: while it is full, wait for a place.
+export JACK_DEFAULT_SERVER="qm-screenshot" JACK_NO_START_SERVER=1
+for attempt in $(seq 1 30); do
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+    server=$!
+    until_ready server_ready && break
+    stop_server
+    server=""
+    [ "$attempt" -eq 30 ] && failed "the JACK server did not start"
+    sleep 2
+done
+gst-launch-1.0 -q audiotestsrc wave=pink-noise volume=0.25 \
+    ! audio/x-raw,format=F32LE,rate=48000,channels=2 \
+    ! jackaudiosink name=noise client-name=qmnoise connect=none >"$work/gst.log" 2>&1 &
+pids+=($!)
+noise_ready() { jack_lsp 2>/dev/null | grep -q '^qmnoise:out_noise_2$'; }
+until_ready noise_ready || failed "the noise source did not start"
+
+# Never on the desktop: another window there could cover the editor.
+qm_start_display
+export DISPLAY="$qm_display"
+
+# The application's default ALSA device: its input from the noise, its output to the server.
+cat >"$work/asound.conf" <<'EOF'
+pcm.!default {
+    type asym
+    playback.pcm { type plug; slave.pcm { type jack; playback_ports { 0 system:playback_1 1 system:playback_2 } } }
+    capture.pcm { type plug; slave.pcm { type jack; capture_ports { 0 qmnoise:out_noise_1 1 qmnoise:out_noise_2 } } }
+}
+EOF
+export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$work/asound.conf"
+
+python3 - "$root" "$app" "$work" "$output" <<'EOF'
+import pathlib
+import sys
+import time
+
+root, binary, work, output = sys.argv[1:5]
+root, work = pathlib.Path(root), pathlib.Path(work)
+sys.path.insert(0, str(root / "tests" / "ui"))
+import standalone_ui as ui
+
+# Faceplate knobs and how far to drag each, in pixels up: about 0.2 dB a pixel.
+GAINS = (("hf_gain", 24), ("hmf_gain", 14), ("lmf_gain", -22), ("lf_gain", 18))
+# The display unit's strip, in the editor's base coordinates: the FILTERS switch and the HPF knob.
+FILTERS_SWITCH = (556, 647)
+HPF_KNOB = (332, 640)
+
+
+def drag(app, x, y, up, steps=8):
+    ox, oy = app.editor_origin()
+    ui.run("xdotool", "mousemove", str(round(ox + x)), str(round(oy + y)), "mousedown", "1")
+    for _ in range(steps):
+        time.sleep(0.05)
+        ui.run("xdotool", "mousemove_relative", "--", "0", str(-round(up / steps)))
+    ui.run("xdotool", "mouseup", "1")
+    time.sleep(0.3)
+
+
+app = ui.Standalone(binary, work, "screenshot")
+try:
+    for knob, up in GAINS:
+        x, y, _ = ui.layout_knob(root, knob)
+        drag(app, x, y, up)
+    app.click(*FILTERS_SWITCH)
+    drag(app, *HPF_KNOB, 120)
+    ui.run("xdotool", "mousemove", "0", "0")  # no tooltip, no hovered control
+    time.sleep(2.0)  # the measured curve and a few seconds of spectra
+    shot = app.screenshot("screen")
+    ox, oy = app.editor_origin()
+    ui.run("convert", str(shot), "-crop", f"{ui.BASE_W}x{ui.BASE_H}+{ox}+{oy}", "+repage",
+           "-strip", output)
+finally:
+    app.close()
+print(f"wrote {output}")
+EOF
