@@ -157,7 +157,7 @@ private:
     juce::StringArray groups;
     std::vector<float> dividers;
     std::vector<TraceKey> traces;
-    Layer plate;                    // plate, screws, bezel and fixed labels
+    Layer plate; // plate, screws, bezel and fixed labels
     std::unique_ptr<CurveProbe> curveProbe;
     EqCurveDisplay* eqCurve = nullptr;
     Key lastCurveKey;
