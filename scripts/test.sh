@@ -65,10 +65,11 @@ stage_asan() {
         "${qm_launcher[@]}"
     cmake --build build/asan --parallel "$jobs" --target qm_all_tests qm_host_tests
     # (the faceplate editor comes too slowly through the LV2 host's loop in this build for the
-    # excluded case; the Release run covers the LV2, this one the VST3)
+    # excluded cases, which wait for its window; the Release run covers the LV2, this one the
+    # VST3)
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir build/asan "${ctest_args[@]}" \
-        -E 'EditorThread\.EditorComesAndGoesWhileAudioRunsAndEveryValueIsAutomated/LV2'
+        -E 'EditorThread\.EditorComesAndGoesWhileAudioRunsAndEveryValueIsAutomated/LV2|Lv2HostBypass\.'
     # Deterministic: every committed input once, then a fixed number of runs from a fixed seed in
     # a fresh folder (the committed corpus is only read). Open-ended fuzzing is scripts/fuzz.sh.
     local fuzzer name runs work
