@@ -98,49 +98,94 @@ ImageLevels::ImageLevels(const juce::Image& image, int frames, bool horizontal)
 {
     if (!image.isValid())
         return;
-    levels.push_back(image);
-    const int n = std::max(1, frames);
-    auto fw = horizontal ? image.getWidth() / n : image.getWidth();
-    auto fh = horizontal ? image.getHeight() : image.getHeight() / n;
-    frameSizes.emplace_back(fw, fh);
-    if (fw <= 0 || fh <= 0)
-        return;
+    data = std::make_shared<Levels>();
+    data->images.push_back(image);
+    data->frames = std::max(1, frames);
+    data->horizontal = horizontal;
+    const auto n = data->frames;
+    const auto fw = horizontal ? image.getWidth() / n : image.getWidth();
+    const auto fh = horizontal ? image.getHeight() : image.getHeight() / n;
+    data->frameSizes.emplace_back(fw, fh);
+    data->complete = fw <= 0 || fh <= 0;
+}
 
-    while (static_cast<int>(levels.size()) < maxLevels && fw > smallestFrame && fh > smallestFrame)
+bool ImageLevels::nextSize(const Levels& d, juce::Point<int>& size)
+{
+    const auto last = d.frameSizes.back();
+    if (d.complete || static_cast<int>(d.images.size()) >= maxLevels || last.x <= smallestFrame ||
+        last.y <= smallestFrame)
+        return false;
+    size = {(last.x + 1) / 2, (last.y + 1) / 2};
+    return true;
+}
+
+void ImageLevels::reduceOnce(Levels& d)
+{
+    juce::Point<int> next;
+    if (!nextSize(d, next))
     {
-        const auto& previous = levels.back();
-        const auto nw = (fw + 1) / 2, nh = (fh + 1) / 2;
-        juce::Image next(juce::Image::ARGB, horizontal ? nw * n : nw, horizontal ? nh : nh * n,
-                         true);
-        {
-            juce::Graphics g(next);
-            for (int i = 0; i < n; ++i)
-            {
-                const auto from = horizontal ? juce::Rectangle<int>(i * fw, 0, fw, fh)
-                                             : juce::Rectangle<int>(0, i * fh, fw, fh);
-                const auto reduced = reduce(previous.getClippedImage(from), nw, nh);
-                g.drawImageAt(reduced, horizontal ? i * nw : 0, horizontal ? 0 : i * nh);
-            }
-        }
-        levels.push_back(next);
-        frameSizes.emplace_back(nw, nh);
-        fw = nw;
-        fh = nh;
+        d.complete = true;
+        return;
     }
+    const auto& previous = d.images.back();
+    const auto fw = d.frameSizes.back().x, fh = d.frameSizes.back().y;
+    const auto nw = next.x, nh = next.y, n = d.frames;
+    const bool horizontal = d.horizontal;
+    juce::Image image(juce::Image::ARGB, horizontal ? nw * n : nw, horizontal ? nh : nh * n, true);
+    {
+        juce::Graphics g(image);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto from = horizontal ? juce::Rectangle<int>(i * fw, 0, fw, fh)
+                                         : juce::Rectangle<int>(0, i * fh, fw, fh);
+            const auto reduced = reduce(previous.getClippedImage(from), nw, nh);
+            g.drawImageAt(reduced, horizontal ? i * nw : 0, horizontal ? 0 : i * nh);
+        }
+    }
+    d.images.push_back(image);
+    d.frameSizes.push_back(next);
+}
+
+int ImageLevels::numLevels() const
+{
+    if (data == nullptr)
+        return 0;
+    while (!data->complete)
+        reduceOnce(*data);
+    return static_cast<int>(data->images.size());
+}
+
+const juce::Image& ImageLevels::level(int index) const
+{
+    while (data != nullptr && index >= static_cast<int>(data->images.size()) && !data->complete)
+        reduceOnce(*data);
+    return data->images[static_cast<size_t>(index)];
+}
+
+int ImageLevels::levelsMade() const noexcept
+{
+    return data != nullptr ? static_cast<int>(data->images.size()) : 0;
 }
 
 const juce::Image& ImageLevels::levelFor(float frameWidth, float frameHeight) const
 {
     static const juce::Image none;
-    if (levels.empty())
+    if (data == nullptr)
         return none;
     if (!(frameWidth > 0.0f && frameHeight > 0.0f))
-        return levels.front();
-    for (auto i = levels.size(); i-- > 0;)
-        if (static_cast<float>(frameSizes[i].x) >= frameWidth &&
-            static_cast<float>(frameSizes[i].y) >= frameHeight)
-            return levels[i];
-    return levels.front();
+        return data->images.front();
+    const auto fits = [frameWidth, frameHeight](juce::Point<int> size) {
+        return static_cast<float>(size.x) >= frameWidth &&
+               static_cast<float>(size.y) >= frameHeight;
+    };
+    // Reduced only while the next level would still be large enough.
+    juce::Point<int> next;
+    while (fits(data->frameSizes.back()) && nextSize(*data, next) && fits(next))
+        reduceOnce(*data);
+    for (auto i = data->images.size(); i-- > 0;)
+        if (fits(data->frameSizes[i]))
+            return data->images[i];
+    return data->images.front();
 }
 
 void drawImageSharp(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> target)
