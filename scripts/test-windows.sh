@@ -23,9 +23,11 @@ run() {
 tests="$out/plugin/tests"
 # Wine's WinINet does not end a blocked connect or read when another thread closes its handle,
 # as Windows does: the tests of a cancel that must reach such a wait are left to Windows.
+# Wine opens no popup menu from a click beyond its screen: at 200 % the editor is larger than the
+# test screen and its right-hand keys lie past it (Linux runs those cases).
 # On Windows the tests' home is the prefix's real Documents folder, which earlier tests of the run
 # fill with presets: the cases that count the user presets run on Linux.
-wine_cannot='EditorFixture.*UserPreset*:ConnectionTest.CancelEndsAWaitForAServerThatNeverAnswers:ConnectionTest.CancelEndsADownloadThatStalls:CheckerTest.CancelDuringADownloadLeavesNoPartialFileAndNoMessage:CheckerTest.ClosingTheEditorDuringADownloadStopsTheWorkerFirst'
+wine_cannot='EditorFixture.*UserPreset*:Sizes/EditorMenuScale.*/MIDI_200:Sizes/EditorMenuScale.*/SETTINGS_200:ConnectionTest.CancelEndsAWaitForAServerThatNeverAnswers:ConnectionTest.CancelEndsADownloadThatStalls:CheckerTest.CancelDuringADownloadLeavesNoPartialFileAndNoMessage:CheckerTest.ClosingTheEditorDuringADownloadStopsTheWorkerFirst'
 run "$tests/qm_engine_tests.exe" --gtest_brief=1
 run "$tests/qm_tests.exe" --gtest_brief=1 --gtest_filter="-$wine_cannot"
 run "$tests/qm_alloc_tests.exe" --gtest_brief=1

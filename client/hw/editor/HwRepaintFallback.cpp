@@ -13,7 +13,9 @@ void RepaintFallback::tick()
 {
     if (ticksWithoutBlank < patienceTicks && ++ticksWithoutBlank < patienceTicks)
         return;
-    if (auto* peer = window.getPeer())
+    // A layered window (one whose component is not opaque) would be painted whole by every such
+    // call; the plug-in wrappers' windows are opaque, so those are left to the framework.
+    if (auto* peer = window.getPeer(); peer != nullptr && peer->getComponent().isOpaque())
         peer->performAnyPendingRepaintsNow();
 }
 #else
