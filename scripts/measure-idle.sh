@@ -71,7 +71,9 @@ cpu "$standalone" "Standalone, displays closed"
 kill "$standalone"
 
 # Console jalv, no editor.
-export LV2_PATH="$PWD/$build/QmL2Eq_artefacts/Release/LV2:$PWD/$build/bench/host/QmPassThrough_artefacts/Release/LV2:/usr/lib/lv2"
+# The pass-through is built by whichever of the benchmarks and the host tests comes first.
+passthrough_lv2="$(find "$PWD/$build" -type d -path '*/QmPassThrough_artefacts/Release/LV2' | head -n 1)"
+export LV2_PATH="$PWD/$build/QmL2Eq_artefacts/Release/LV2:$passthrough_lv2:/usr/lib/lv2"
 lv2() { # uri label
     local pid
     for _ in 1 2 3; do # console jalv now and then fails to start on a dummy server
@@ -86,7 +88,7 @@ lv2() { # uri label
     sleep 1
 }
 lv2 urn:qelmora:qm-l2-channel-eq "LV2 in jalv, no editor"
-passthrough="$(sed -n 's/.*<\(urn:[^>]*\)>.*/\1/p' "$build"/bench/host/QmPassThrough_artefacts/Release/LV2/*.lv2/manifest.ttl | head -1)"
+passthrough="$(sed -n 's/.*<\(urn:[^>]*\)>.*/\1/p' "$passthrough_lv2"/*.lv2/manifest.ttl | head -1)"
 [ -n "$passthrough" ] && lv2 "$passthrough" "Pass-through LV2 in jalv"
 if [ -d /usr/lib/lv2/ZamEQ2.lv2 ]; then
     lv2 urn:zamaudio:ZamEQ2 "Peer EQ (ZamEQ2) in jalv"
