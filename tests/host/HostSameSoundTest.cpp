@@ -89,7 +89,8 @@ TEST(SameSound, FixedSignalThroughTheVst3)
         file.deleteFile();
         ASSERT_TRUE(file.replaceWithData(out.data(), out.size() * sizeof(float)));
     }
-    if (const char* path = std::getenv("QM_COMPARE_SOUND"))
+    // Empty when the script has no Linux rendering to compare with.
+    if (const char* path = std::getenv("QM_COMPARE_SOUND"); path != nullptr && *path != '\0')
     {
         juce::MemoryBlock expected;
         ASSERT_TRUE(juce::File(juce::String::fromUTF8(path)).loadFileAsData(expected)) << path;
