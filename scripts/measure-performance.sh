@@ -30,7 +30,7 @@ firsts=()
 if "$build/bench/qm_bench" --benchmark_list_tests | grep -q '^EditorOpenFirst'; then
     echo "== qm_bench: the first editor of a process, 9 processes" >&2
     for i in $(seq 1 9); do
-        "$build/bench/qm_bench" --benchmark_filter='^EditorOpenFirst$' \
+        "$build/bench/qm_bench" --benchmark_filter='^EditorOpenFirst/' \
             --benchmark_out="$out/open-first-$i.json" --benchmark_out_format=json >&2
         firsts+=("$out/open-first-$i.json")
     done
