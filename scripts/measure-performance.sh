@@ -18,7 +18,8 @@ source scripts/lib.sh
 source scripts/release-build.sh
 qm_release_build qm_bench qm_host_bench
 mkdir -p "$out"
-qm_start_display
+# Room for the largest editor: on a smaller screen it is fitted to the screen at a smaller size.
+qm_start_display 3200x2000x24
 trap qm_stop_display EXIT
 export DISPLAY="$qm_display"
 
