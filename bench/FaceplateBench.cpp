@@ -4,12 +4,9 @@
 // straight from the full-size image, as a faceplate without reductions would.
 
 #include "client/hw/face/HwFaceplate.h"
-#include "client/hw/look/HwLookAndFeel.h"
-#include "client/hw/processor/HwProcessor.h"
-#include "client/hw/unit/HwParams.h"
 #include "units/ombrix/OmbrixUnit.h"
 
-#include "tests/support/StandInFaceHost.h"
+#include "tests/support/FaceplateSession.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,28 +19,10 @@ using namespace qelmora::hw;
 constexpr int kWidth = 159, kHeight = 556; // the editor's base size of the faceplate
 
 // This thread stands for the message thread; one session for every benchmark of the run.
-struct Session
+struct Session : qmtest::FaceplateSession
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    Processor processor{ombrix::makeUnit()};
-    LookAndFeel look{[]
-                     {
-                         Theme t;
-                         t.loadEmbeddedFaces();
-                         return t;
-                     }()};
-    qmtest::StandInFaceHost host;
-    FaceLayout layout;
-
-    Session()
-    {
-        juce::StringArray ids;
-        for (const auto& p : processor.unitSpec.params)
-            ids.add(p.id);
-        ids.add(bypassId);
-        layout = FaceLayout::parse(processor.unitSpec.face.controlsJson, ids,
-                                   processor.unitSpec.face.bindings);
-    }
+    FaceLayout layout = FaceLayout::parse(processor.unitSpec.face.controlsJson, ids,
+                                          processor.unitSpec.face.bindings);
 
     std::unique_ptr<Faceplate> build()
     {

@@ -7,6 +7,7 @@
 #include "client/hw/unit/HwParams.h"
 #include "units/ombrix/OmbrixUnit.h"
 
+#include "tests/support/FaceParamIds.h"
 #include "tests/support/FuzzAssertions.h"
 
 #include <cmath>
@@ -73,14 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using qelmora::hw::FaceLayout;
 
     static const auto unit = ombrix::makeUnit();
-    static const auto paramIds = []
-    {
-        juce::StringArray ids;
-        for (const auto& p : unit.params)
-            ids.add(p.id);
-        ids.add(qelmora::hw::bypassId);
-        return ids;
-    }();
+    static const auto paramIds = qmtest::faceParamIds(unit);
 
     const auto* chars = reinterpret_cast<const char*>(data);
     if (size > 1 << 20 || std::memchr(data, 0, size) != nullptr ||

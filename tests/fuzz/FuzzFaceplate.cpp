@@ -5,13 +5,9 @@
 // paths are reached and each run stays quick.
 
 #include "client/hw/face/HwFaceplate.h"
-#include "client/hw/look/HwLookAndFeel.h"
-#include "client/hw/processor/HwProcessor.h"
-#include "client/hw/unit/HwParams.h"
-#include "units/ombrix/OmbrixUnit.h"
 
+#include "tests/support/FaceplateSession.h"
 #include "tests/support/FuzzAssertions.h"
-#include "tests/support/StandInFaceHost.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,19 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using namespace qelmora::hw;
 
     // This thread is the message thread, as a host's would be.
-    struct Session
+    struct Session : qmtest::FaceplateSession
     {
-        juce::ScopedJuceInitialiser_GUI juce;
-        Processor processor{ombrix::makeUnit()};
-        LookAndFeel look{[]
-                         {
-                             Theme t;
-                             t.loadEmbeddedFaces();
-                             return t;
-                         }()};
-        qmtest::StandInFaceHost host;
         FaceSpec face;
-        juce::StringArray ids;
         Session()
         {
             face = processor.unitSpec.face;
@@ -59,9 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     return juce::Image();
                 return name.startsWith("art") ? art : strip;
             };
-            for (const auto& p : processor.unitSpec.params)
-                ids.add(p.id);
-            ids.add(bypassId);
 
             // The desktop and one paint of the unit's own faceplate now, so that the framework's
             // singletons and caches (glyphs, images) and their leak counters exist before this

@@ -3,6 +3,8 @@
 #include "client/hw/unit/HwParams.h"
 #include "units/ombrix/OmbrixUnit.h"
 
+#include "tests/support/FaceParamIds.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,15 +17,6 @@ using qelmora::hw::ControlSpec;
 using qelmora::hw::FaceLayout;
 using qelmora::hw::FaceSpec;
 using Bindings = std::map<juce::String, FaceSpec::Binding>;
-
-juce::StringArray unitParamIds(const qelmora::hw::UnitSpec& unit)
-{
-    juce::StringArray ids;
-    for (const auto& p : unit.params)
-        ids.add(p.id);
-    ids.add(qelmora::hw::bypassId);
-    return ids;
-}
 
 // A current-format document of 400 x 400 art pixels around the given controls.
 juce::String current(const std::string& controls, const std::string& extra = {})
@@ -47,7 +40,7 @@ class UnitLayout : public testing::Test
 protected:
     const qelmora::hw::UnitSpec unit = ombrix::makeUnit();
     const FaceLayout layout =
-        FaceLayout::parse(unit.face.controlsJson, unitParamIds(unit), unit.face.bindings);
+        FaceLayout::parse(unit.face.controlsJson, qmtest::faceParamIds(unit), unit.face.bindings);
 };
 
 TEST_F(UnitLayout, ParsesWithoutErrorsIntoThirteenControls)
