@@ -2,7 +2,8 @@
 // repaint would do it: only the areas the tick asked for. "Noise" runs a steady noise signal
 // through the processor between ticks (outside the timing) so that spectra and meters move;
 // "Still" changes nothing, so the tick should ask for no paint at all. At the base size and at
-// twice it. "FirstOpen" makes an editor and paints it whole once.
+// twice it; "Noise" also at 1.25 times, where most positions fall between screen pixels.
+// "FirstOpen" makes an editor and paints it whole once.
 
 #include "client/hw/editor/HwEditor.h"
 #include "client/hw/processor/HwProcessor.h"
@@ -94,7 +95,7 @@ void EditorPaintNoise(benchmark::State& state)
 {
     tickPaint(state, true);
 }
-BENCHMARK(EditorPaintNoise)->Arg(1200)->Arg(2400)->Unit(benchmark::kMillisecond);
+BENCHMARK(EditorPaintNoise)->Arg(1200)->Arg(1500)->Arg(2400)->Unit(benchmark::kMillisecond);
 
 void EditorPaintStill(benchmark::State& state)
 {

@@ -96,8 +96,8 @@ rows = [
      figures("EditorTickFull", "EditorTickEmpty")),
     ("one response measurement of the EQ curve: defaults · all in",
      figures("ResponseProbe/0", "ResponseProbe/1")),
-    ("painting the editor for one UI tick with noise playing, at 1200 × 760 · 2400 × 1520",
-     figures("EditorPaintNoise/1200", "EditorPaintNoise/2400")),
+    ("painting the editor for one UI tick with noise playing, at 1200 × 760 · 1500 × 950 · "
+     "2400 × 1520", figures("EditorPaintNoise/1200", "EditorPaintNoise/1500", "EditorPaintNoise/2400")),
     ("opening the editor: the first in a process · a later one",
      figures("EditorOpenFirst/iterations:1", "EditorOpenLater")),
 ]

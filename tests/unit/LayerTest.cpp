@@ -68,6 +68,48 @@ TEST_P(LayerScale, ACopyIsThePictureDrawnDirectly)
 
 INSTANTIATE_TEST_SUITE_P(Scales, LayerScale, testing::Values(0.5f, 1.0f, 1.5f, 2.0f, 3.0f));
 
+// A window scale such as 1.25 puts most component positions between screen pixels. The copy
+// lands on the nearest whole pixel, the image's pixels unchanged: resampled there it would be
+// blurred (every hairline spread over two pixels) and several times slower.
+class LayerBetweenPixels : public testing::TestWithParam<float>
+{
+};
+
+TEST_P(LayerBetweenPixels, ACopyIsTheImagePixelForPixel)
+{
+    const float scale = GetParam();
+    const juce::Rectangle<int> area{0, 0, 400, 240};
+    const juce::Point<int> origin{3, 5}; // a component's position in its parent
+    const int w = juce::roundToInt(420.0f * scale), h = juce::roundToInt(260.0f * scale);
+    const auto copyAt = [&](juce::Point<int> at)
+    {
+        juce::Image image(juce::Image::ARGB, w, h, true);
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        g.setOrigin(at);
+        Layer layer;
+        layer.draw(g, area, 1, paintDetail);
+        return image;
+    };
+    const auto whole = copyAt({}); // at the origin: the image itself
+    const auto between = copyAt(origin);
+    const int dx = juce::roundToInt(static_cast<float>(origin.x) * scale);
+    const int dy = juce::roundToInt(static_cast<float>(origin.y) * scale);
+    ASSERT_NE(static_cast<float>(dx), static_cast<float>(origin.x) * scale); // really between
+    int worst = 0;
+    for (int y = 0; y < juce::roundToInt(70.0f * scale); ++y)
+        for (int x = 0; x < juce::roundToInt(110.0f * scale); ++x)
+        {
+            const auto p = whole.getPixelAt(x, y), q = between.getPixelAt(x + dx, y + dy);
+            for (const auto d : {p.getRed() - q.getRed(), p.getGreen() - q.getGreen(),
+                                 p.getBlue() - q.getBlue(), p.getAlpha() - q.getAlpha()})
+                worst = std::max(worst, std::abs(d));
+        }
+    EXPECT_LE(worst, 1) << "at " << scale;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, LayerBetweenPixels, testing::Values(0.75f, 1.25f, 1.58f));
+
 TEST(Layer, IsDrawnAgainOnlyForANewAreaScaleOrKey)
 {
     juce::Image image(juce::Image::ARGB, 300, 200, true);

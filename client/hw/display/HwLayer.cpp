@@ -1,5 +1,7 @@
 #include "client/hw/display/HwLayer.h"
 
+#include <cmath>
+
 namespace qelmora::hw
 {
 
@@ -35,8 +37,22 @@ juce::AffineTransform Layer::imageTransform() const
 
 void Layer::composite(juce::Graphics& g) const
 {
-    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    // Where the image meets the screen pixel for pixel, the framework copies it only when the
+    // resampling quality is low (or the offset happens to be whole): at a high quality a scale
+    // such as 1.25 would blend every pixel with its neighbour, blurred and several times slower.
+    // Elsewhere (a layer so small that rounding its size changes the scale) it is resampled well.
+    const auto onePixelEach = [this](int pixels, int area)
+    {
+        const auto ratio = static_cast<float>(area) * builtScale / static_cast<float>(pixels);
+        return std::abs(ratio - 1.0f) < 0.001f;
+    };
+    const bool copy = onePixelEach(image.getWidth(), builtArea.getWidth()) &&
+                      onePixelEach(image.getHeight(), builtArea.getHeight());
+    g.setImageResamplingQuality(copy ? juce::Graphics::lowResamplingQuality
+                                     : juce::Graphics::highResamplingQuality);
     g.drawImage(image, builtArea.toFloat(), juce::RectanglePlacement::stretchToFit);
+    // What the owner draws over it is still resampled well.
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
 }
 
 } // namespace qelmora::hw
