@@ -65,6 +65,53 @@ qm_stop_display() {
     qm_display_pid=""
 }
 
+# A JACK server with the dummy driver, which keeps time without a sound card, under a name of its
+# own (JACK_DEFAULT_SERVER, exported) so that another server on the machine is left alone; a
+# server that ended without leaving the registry is taken over by the next of the same name. The
+# registry holds only a few servers at a time: while it is full, wait for a place. qm_jack_pid
+# names it; its output goes to the log file.
+#   qm_start_jack NAME RATE PERIOD LOG
+qm_start_jack() {
+    export JACK_DEFAULT_SERVER="$1" JACK_NO_START_SERVER=1
+    qm_jack_log="$4"
+    local attempt i
+    for attempt in $(seq 1 30); do
+        jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r "$2" -p "$3" >"$qm_jack_log" 2>&1 &
+        qm_jack_pid=$!
+        for i in $(seq 1 100); do
+            jack_lsp >/dev/null 2>&1 && return 0
+            qm_running "$qm_jack_pid" || break
+            sleep 0.1
+        done
+        qm_stop_jack
+        sleep 2
+    done
+    echo "the JACK server did not start" >&2
+    return 1
+}
+
+# The server only leaves the machine's registry of servers when it stops on an interrupt after
+# its clients have gone. It may miss an interrupt sent while it starts, and a second one while it
+# stops ends it before it has left: ask again only until it says it caught one.
+qm_stop_jack() {
+    [ -n "${qm_jack_pid:-}" ] || return 0
+    local i
+    for i in $(seq 1 100); do
+        qm_running "$qm_jack_pid" || break
+        grep -q "caught signal" "$qm_jack_log" 2>/dev/null || kill -INT "$qm_jack_pid" 2>/dev/null || true
+        sleep 0.2
+    done
+    qm_running "$qm_jack_pid" && kill -KILL "$qm_jack_pid" 2>/dev/null
+    wait "$qm_jack_pid" 2>/dev/null || true
+    qm_jack_pid=""
+}
+
+# Whether the process runs (a zombie does not).
+qm_running() {
+    local state
+    state="$(ps -o stat= -p "$1" 2>/dev/null)" && [[ "$state" != Z* ]]
+}
+
 qm_fuzz_options=(-timeout=10 -rss_limit_mb=2048)
 
 # Runs a fuzz target from a work folder of new inputs, seeded with its committed corpus, which it

@@ -21,33 +21,17 @@ qm_release_build QmL2Eq_Standalone
 
 work="$(mktemp -d)"
 pids=()
-server=""
-# The JACK server only leaves the machine's registry of servers when it stops on an interrupt
-# after its clients have gone. It may miss an interrupt sent while it starts, and a second one
-# while it stops ends it before it has left: ask again only until it says it caught one.
-running() {
-    local state
-    state="$(ps -o stat= -p "$1" 2>/dev/null)" && [[ "$state" != Z* ]]
-}
-stop_server() {
-    for _ in $(seq 1 100); do
-        running "$server" || return 0
-        grep -q "caught signal" "$work/jackd.log" || kill -INT "$server" 2>/dev/null || true
-        sleep 0.2
-    done
-    kill -KILL "$server" 2>/dev/null || true
-}
 stop_client() {
     kill -INT "$1" 2>/dev/null || return 0
     for _ in $(seq 1 25); do
-        running "$1" || return 0
+        qm_running "$1" || return 0
         sleep 0.2
     done
     kill -KILL "$1" 2>/dev/null || true
 }
 cleanup() {
     for pid in "${pids[@]}"; do stop_client "$pid"; done
-    [ -n "$server" ] && stop_server
+    qm_stop_jack
     qm_stop_display
     wait 2>/dev/null || true
     rm -rf "$work"
@@ -66,21 +50,8 @@ failed() {
     cat "$work"/*.log >&2
     exit 1
 }
-server_ready() { jack_lsp >/dev/null 2>&1; }
-
-# A server of its own name, so that another one on the machine is left alone; a server that
-# ended without leaving the registry is taken over by the next one of the same name. The
-# registry holds only a few servers at a time: while it is full, wait for a place.
-export JACK_DEFAULT_SERVER="qm-screenshot" JACK_NO_START_SERVER=1
-for attempt in $(seq 1 30); do
-    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-    server=$!
-    until_ready server_ready && break
-    stop_server
-    server=""
-    [ "$attempt" -eq 30 ] && failed "the JACK server did not start"
-    sleep 2
-done
+# Time without a sound card.
+qm_start_jack qm-screenshot 48000 256 "$work/jackd.log" || failed "the JACK server did not start"
 gst-launch-1.0 -q audiotestsrc wave=pink-noise volume=0.25 \
     ! audio/x-raw,format=F32LE,rate=48000,channels=2 \
     ! jackaudiosink name=noise client-name=qmnoise connect=none >"$work/gst.log" 2>&1 &

@@ -12,15 +12,12 @@ work="$(mktemp -d)"
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    qm_stop_jack
     rm -rf "$work"
 }
-trap cleanup EXIT
-
 QM_XVFB_DISPLAY="${QM_XVFB_DISPLAY:-151}" source scripts/virtual-display.sh
-export JACK_DEFAULT_SERVER="qm-measure-$$"
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-sleep 2
+trap cleanup EXIT
+qm_start_jack "qm-measure-$$" 48000 512 "$work/jackd.log"
 
 ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
 cpu() { # pid label
