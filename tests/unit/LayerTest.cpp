@@ -96,16 +96,11 @@ TEST_P(LayerBetweenPixels, ACopyIsTheImagePixelForPixel)
     const int dx = juce::roundToInt(static_cast<float>(origin.x) * scale);
     const int dy = juce::roundToInt(static_cast<float>(origin.y) * scale);
     ASSERT_NE(static_cast<float>(dx), static_cast<float>(origin.x) * scale); // really between
-    int worst = 0;
-    for (int y = 0; y < juce::roundToInt(70.0f * scale); ++y)
-        for (int x = 0; x < juce::roundToInt(110.0f * scale); ++x)
-        {
-            const auto p = whole.getPixelAt(x, y), q = between.getPixelAt(x + dx, y + dy);
-            for (const auto d : {p.getRed() - q.getRed(), p.getGreen() - q.getGreen(),
-                                 p.getBlue() - q.getBlue(), p.getAlpha() - q.getAlpha()})
-                worst = std::max(worst, std::abs(d));
-        }
-    EXPECT_LE(worst, 1) << "at " << scale;
+    const juce::Rectangle<int> detail{juce::roundToInt(110.0f * scale),
+                                      juce::roundToInt(70.0f * scale)};
+    EXPECT_LE(largestDifference(whole.getClippedImage(detail),
+                                between.getClippedImage(detail + juce::Point<int>{dx, dy})),
+              1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, LayerBetweenPixels, testing::Values(0.75f, 1.25f, 1.58f));
