@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -67,6 +68,26 @@ Outputs runBlocks(Processor& p, const std::vector<float>& left, const std::vecto
     return out;
 }
 
+// The engine on one path and the plain transcription, each fed the same noise in blocks.
+struct Rendered
+{
+    Outputs want, got;
+};
+
+Rendered renderBoth(const brova::Settings& settings, Path path, int length, int blockSize,
+                    std::uint32_t leftSeed, std::uint32_t rightSeed)
+{
+    brova::Engine engine;
+    engine.setPortableOnly(path == Path::portable);
+    engine.settings() = settings;
+    engine.reset();
+    qmtest::EngineOracle oracle;
+    oracle.settings = settings;
+    const auto left = qmtest::noise(length, 0.7f, leftSeed);
+    const auto right = qmtest::noise(length, 0.7f, rightSeed);
+    return {runBlocks(oracle, left, right, blockSize), runBlocks(engine, left, right, blockSize)};
+}
+
 class EngineOracle : public testing::TestWithParam<OracleCase>
 {
 };
@@ -79,21 +100,10 @@ TEST_P(EngineOracle, FollowsThePlainTranscriptionOnNoise)
 
     brova::Settings settings;
     c.setting.set(settings);
-    brova::Engine engine;
-    engine.setPortableOnly(c.path == Path::portable);
-    engine.settings() = settings;
-    engine.reset();
-    qmtest::EngineOracle oracle;
-    oracle.settings = settings;
-
-    constexpr int length = 9000;
-    const auto left = qmtest::noise(length, 0.7f, 1234);
-    const auto right = qmtest::noise(length, 0.7f, 5678);
-    const Outputs want = runBlocks(oracle, left, right, c.blockSize);
-    const Outputs got = runBlocks(engine, left, right, c.blockSize);
+    const auto [want, got] = renderBoth(settings, c.path, 9000, c.blockSize, 1234, 5678);
 
     int reported = 0;
-    for (size_t i = 0; i < left.size() && reported < 5; ++i)
+    for (size_t i = 0; i < want.left.size() && reported < 5; ++i)
     {
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -159,18 +169,8 @@ TEST_P(EngineSwitches, EveryCombinationFollowsTheTranscription)
     settings.lmfGainDb = -6;
     settings.hmfGainDb = 8;
     settings.hfGainDb = -13;
-    brova::Engine engine;
-    engine.setPortableOnly(c.path == Path::portable);
-    engine.settings() = settings;
-    engine.reset();
-    qmtest::EngineOracle oracle;
-    oracle.settings = settings;
-
-    const auto left = qmtest::noise(3000, 0.7f, 31);
-    const auto right = qmtest::noise(3000, 0.7f, 32);
-    const Outputs want = runBlocks(oracle, left, right, 250);
-    const Outputs got = runBlocks(engine, left, right, 250);
-    for (size_t i = 0; i < left.size(); ++i)
+    const auto [want, got] = renderBoth(settings, c.path, 3000, 250, 31, 32);
+    for (size_t i = 0; i < want.left.size(); ++i)
     {
         ASSERT_NEAR(got.left[i], want.left[i], 1e-6 * std::abs(want.left[i]) + 1e-9) << i;
         ASSERT_NEAR(got.right[i], want.right[i], 1e-6 * std::abs(want.right[i]) + 1e-9) << i;
