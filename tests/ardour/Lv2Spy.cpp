@@ -12,7 +12,8 @@
 // A run whose output the host gave no room is run into a buffer of the spy's, so that what the
 // plug-in sent is still seen; the host's buffer is left as it was, as the plug-in would have left
 // it, and the messages are logged as "lost". Each run with sound in its input logs
-// "sound IN_DB OUT_DB" (the first channel's RMS levels).
+// "sound IN_DB OUT_DB RISES FRAMES RATE" (the first channel's RMS levels, and the rising zero
+// crossings of its input, from which the input's frequency is told).
 //
 // The log is written from the audio thread: this is a test tool, not a plug-in.
 
@@ -40,6 +41,8 @@ struct Instance
     LV2_Atom_Sequence* out = nullptr;
     const float* audioIn = nullptr;
     const float* audioOut = nullptr;
+    double rate = 0.0;
+    float lastIn = 0.0f;
 };
 
 struct Spy
@@ -139,7 +142,10 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundle,
     {
         std::lock_guard<std::mutex> g(s.lock);
         if (auto* slot = find(nullptr))
+        {
             slot->handle = h;
+            slot->rate = rate;
+        }
     }
     if (s.log != nullptr)
     {
@@ -215,6 +221,19 @@ double decibels(const float* x, uint32_t frames)
     return 10.0 * std::log10(sum / frames + 1e-30);
 }
 
+// Counted across runs, so that a crossing on a block's edge is counted once.
+uint32_t rises(const float* x, uint32_t frames, float& last)
+{
+    uint32_t n = 0;
+    for (uint32_t k = 0; k < frames; ++k)
+    {
+        if (last < 0.0f && x[k] >= 0.0f)
+            ++n;
+        last = x[k];
+    }
+    return n;
+}
+
 void run(LV2_Handle h, uint32_t frames)
 {
     auto& s = spy();
@@ -228,6 +247,7 @@ void run(LV2_Handle h, uint32_t frames)
     // Before the run: the host may run the plug-in in place.
     const bool sound = i->audioIn != nullptr && i->audioOut != nullptr && frames > 0;
     const double in = sound ? decibels(i->audioIn, frames) : -300.0;
+    const uint32_t up = sound ? rises(i->audioIn, frames, i->lastIn) : 0;
     auto* hostOut = i->out;
     // The plug-in writes into a buffer of the spy's; the host is given what the framework's
     // forge would have left in the host's own buffer: the whole messages that fit its capacity
@@ -242,7 +262,8 @@ void run(LV2_Handle h, uint32_t frames)
     deliver(mine, hostOut, capacity);
     if (sound && in > -120.0 && s.log != nullptr)
     {
-        std::fprintf(s.log, "sound %.3f %.3f\n", in, decibels(i->audioOut, frames));
+        std::fprintf(s.log, "sound %.3f %.3f %u %u %.0f\n", in, decibels(i->audioOut, frames), up,
+                     frames, i->rate);
         std::fflush(s.log);
     }
 }

@@ -82,7 +82,7 @@ def read_log(path, prefix):
         elif line.startswith("host get") or line.startswith("plugin get"):
             p[words[0]].append(("(patch:Get)", None, False))
         elif line.startswith("sound "):
-            p["sound"].append((float(words[1]), float(words[2])))
+            p["sound"].append(tuple(float(w) for w in words[1:6]))
         else:
             p["other"].append(line)
     return phases
@@ -92,10 +92,17 @@ def gain(phases, names):
     """The plug-in's gain in dB over the runs of the named phases (energy out over energy in)."""
     e_in = e_out = 0.0
     for n in names:
-        for i, o in phases.get(n, {}).get("sound", []):
+        for i, o, *_ in phases.get(n, {}).get("sound", []):
             e_in += 10 ** (i / 10)
             e_out += 10 ** (o / 10)
     return 10 * math.log10(e_out / e_in) if e_in > 0 and e_out > 0 else None
+
+
+def frequency(phases, names):
+    """The input's frequency in Hz over the runs of the named phases (its rising zero crossings)."""
+    runs = [r for n in names for r in phases.get(n, {}).get("sound", []) if len(r) == 5]
+    frames = sum(r[3] for r in runs)
+    return sum(r[2] for r in runs) * runs[0][4] / frames if frames > 0 else None
 
 
 def juce_base64(text):
@@ -204,6 +211,12 @@ def main():
     after = gain(phases, ["loaded-idle", "loaded"])
     print("      its gain on the dummy sine: %s dB at the defaults, %s dB as set, %s dB reloaded"
           % tuple("n/a" if g is None else "%.3f" % g for g in (default, before, after)))
+    # The sound is compared across two processes: only a sine of the same frequency in both says
+    # that a difference is the plug-in's.
+    heard = [frequency(phases, ["set-idle", "save"]), frequency(phases, ["loaded-idle", "loaded"])]
+    check(None not in heard and abs(heard[0] - heard[1]) < 0.02 * heard[0],
+          "the test's own: the saved and the reloaded session played it the same sine (%s Hz)"
+          % " and ".join("n/a" if f is None else "%.0f" % f for f in heard))
     check(None not in (before, default, after) and abs(before - default - wanted.get("output", 0))
           < 0.5, "the values set change its sound (the output level)")
     check(None not in (before, after) and abs(after - before) < 0.2,

@@ -86,8 +86,10 @@ local function show(pi, phase)
 end
 
 -- A steady sine into every capture port, so that what the plug-in does to it can be measured.
+-- Each port's frequency is fixed (a third of an octave apart): the "Sine Wave" device picks one
+-- at random in each process, up to 9.6 kHz, where the high band set here lifts it.
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-assert(backend:set_device_name("Sine Wave") == 0, "the dummy backend has no sine")
+assert(backend:set_device_name("Sine Wave 1K, 1/3 Oct") == 0, "the dummy backend has no sine")
 
 if step == "create" then
     local session = create_session(folder, name, 48000)
