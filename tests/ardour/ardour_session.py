@@ -100,7 +100,7 @@ def gain(phases, names):
 
 def frequency(phases, names):
     """The input's frequency in Hz over the runs of the named phases (its rising zero crossings)."""
-    runs = [r for n in names for r in phases.get(n, {}).get("sound", []) if len(r) == 5]
+    runs = [r for n in names for r in phases.get(n, {}).get("sound", [])]
     frames = sum(r[3] for r in runs)
     return sum(r[2] for r in runs) * runs[0][4] / frames if frames > 0 else None
 
